@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Code page 932 (Windows Shift_JIS), the encoding of every text the journal
+// keeps. This is the only place that converts between its bytes and Unicode.
+//
+// Decoding is lossless: a byte that is not part of a code page 932 character
+// that converts back to the same bytes (a stray lead byte, an unassigned
+// code, one of the duplicate NEC/IBM codes, NUL) becomes a private-use
+// character U+F700 + byte, which encoding turns back into that byte. So a
+// file that is not clean text survives a load and a save unchanged.
+class Cp932 final
+{
+public:
+    Cp932() = delete;
+
+    static constexpr char16_t EscapeBase = 0xF700;
+
+    static QString decode(QByteArrayView bytes);
+
+    // nullopt when the text holds a character that code page 932 cannot
+    // hold (see unencodable()). Escapes become their bytes again; the JIS
+    // variants that input methods on Linux produce (WAVE DASH and friends)
+    // become their code page 932 counterparts.
+    static std::optional<QByteArray> encode(QStringView text);
+
+    // The distinct characters of text that code page 932 cannot hold, in
+    // order of first appearance; empty when the whole text can be encoded.
+    static QString unencodable(QStringView text);
+
+    // True when every byte belongs to a real character (no escape needed).
+    static bool isClean(QByteArrayView bytes);
+
+    static bool isEscape(char16_t c) { return c >= EscapeBase && c <= EscapeBase + 0xFF; }
+
+    // A byte that starts a two-byte character.
+    static bool isLeadByte(char byte)
+    {
+        const auto b = static_cast<unsigned char>(byte);
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    }
+
+    // Position of the first occurrence of needle at or after from that starts
+    // on a character boundary (never on the second byte of a two-byte
+    // character), or -1.
+    static qsizetype indexOf(QByteArrayView text, QByteArrayView needle, qsizetype from = 0);
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <optional>
+
+// Line rules for the journal's text files, shared by the index file, the
+// hint preview and the editor.
+class TextLines final
+{
+public:
+    TextLines() = delete;
+
+    // Lines as a string list reads them: CR LF, a lone CR and a lone LF each
+    // end a line (so LF CR is two breaks), a last line without a break still
+    // counts, a break at the very end adds no empty line, and a NUL ends the
+    // text. An empty text has no lines.
+    static QList<QByteArray> split(QByteArrayView bytes);
+
+    // The first line by the rules of split(), or nullopt when there is none;
+    // reads no further than the first break.
+    static std::optional<QByteArray> firstLine(QByteArrayView bytes);
+
+    // Every CR LF, lone CR and lone LF becomes CR LF; nothing else changes
+    // (a NUL is kept: the editor must not lose what follows it).
+    static QByteArray toCrLf(QByteArrayView bytes);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// The index file's form: one line per node in pre-order, the node's level as
+// leading TABs, then its text, then CR LF. There is no escape, so a text
+// that starts with a TAB or a space cannot come back unchanged.
+class TreeFile final
+{
+public:
+    TreeFile() = delete;
+
+    struct Node
+    {
+        int level = 0;
+        QByteArray text;
+        friend bool operator==(const Node &, const Node &) = default;
+    };
+
+    struct Parsed
+    {
+        QList<Node> nodes; // in pre-order; each level at most one deeper than the one before
+        QString error;     // empty when every line was read
+        bool wholeFile = true; // false when a line or the text after a NUL was not taken
+    };
+
+    // Reads lines as the tree loads them: leading TABs and spaces in any mix
+    // give the depth; the first line is a root whatever its depth; a line two
+    // or more levels deeper than the line before stops the load with an
+    // error, keeping the nodes read so far.
+    static Parsed parse(QByteArrayView bytes);
+
+    static QByteArray serialize(const QList<Node> &nodes);
+
+    // Writes one node's line into out.
+    static void appendLine(QByteArray &out, int level, QByteArrayView text);
+};
