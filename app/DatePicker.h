@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateEdit>
+
+// A date field with a drop-down calendar that tells when the calendar
+// closes, whether a day was picked or the calendar was dismissed. Changing
+// the date in the field itself tells nothing.
+class DatePicker final : public QDateEdit
+{
+    Q_OBJECT
+
+public:
+    explicit DatePicker(QWidget *parent = nullptr);
+
+    // The window of the drop-down calendar.
+    QWidget *popup() const { return m_popup; }
+
+Q_SIGNALS:
+    void closeUp();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_popup = nullptr;
+};

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QMainWindow>
+
+#include <exception>
+#include <functional>
+
+class DatePicker;
+class DateTreeView;
+class TreeImages;
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QToolButton;
+class TMemoForm;
+class TreeNode;
+class TreeNodes;
+
+// What the hint handler is told about the hint about to be shown.
+struct HintInfo
+{
+    QWidget *HintControl = nullptr; // the control the hint is for
+    QPoint CursorPos;               // the pointer in that control's client coordinates
+    QRect CursorRect;               // where the pointer may move without a new hint
+};
+
+// The main window: the date tree on the left, the entry windows in the
+// frame on the right, the toolbar above. Building it loads the tree and the
+// settings; destroying it saves them and every entry window.
+class TMainForm final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Shared operations.
+    void SelectDateNode(QDate date);
+    QByteArray NodeTitle(const TreeNode *node) const;
+    void OpenDateEntry(QDate date);
+    void OpenEntry(const QByteArray &title);
+    void ShowAbout();
+
+    // Handlers.
+    void SpeedButtonClick();
+    void DateTimePickerCloseUp();
+    void TreeViewClick();
+    void FormPaint();
+    void TreeViewCompare(const TreeNode *Node1, const TreeNode *Node2, qint32 Data, int &Compare);
+    void DeleteNodeMenuItemClick();
+    void EditNodeMenuItemClick();
+    void FontSizeEditChange();
+    void WordWrapViewMenuItemClick();
+    void TileWindowMenuItemClick();
+    void CascadeWindowMenuItemClick();
+    void CloseMenuItemClick();
+    void AboutMenuItemClick();
+    void BackUpFileMenuItemClick();
+    void ApplicationShowHint(QString &HintStr, bool &CanShow, HintInfo &HintInfo);
+
+    // The entry windows in the order they were created.
+    QList<TMemoForm *> entryWindows() const;
+    TreeNodes *nodes() const { return m_nodes; }
+    TreeNode *selectedNode() const;
+
+    // Controls, by their designed names.
+    QFrame *ControlBar;
+    QFrame *Panel;
+    QToolButton *SpeedButton;
+    QLabel *Label;
+    DatePicker *DateTimePicker;
+    QLabel *FontSizeLabel;
+    QLineEdit *FontSizeEdit;
+    QFrame *VerticalSplitter;
+    QFrame *TreePanel;
+    QFrame *HeadPanel;
+    QFrame *BodyPanel;
+    DateTreeView *TreeView;
+    QMdiArea *ClientArea;
+
+    QMenu *FileMenuItem;
+    QAction *BackUpFileMenuItem;
+    QAction *CloseMenuItem;
+    QMenu *ViewMenuItem;
+    QAction *WordWrapViewMenuItem;
+    QMenu *WindowMenuItem;
+    QAction *TileWindowMenuItem;
+    QAction *CascadeWindowMenuItem;
+    QMenu *HelpMenuItem;
+    QAction *AboutMenuItem;
+
+    TreeImages *ImageList;
+    QMenu *PopupMenu;
+    QAction *DeleteNodeMenuItem;
+    QAction *EditNodeMenuItem;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void bindHandlers();
+    void readSettings();
+    void applyImageRule(TreeNode *node) const;
+    void shutDown();
+    void keepUnreadIndex();
+    void showEntry(TMemoForm *form);
+    // Runs a handler. During construction an error is held and raised again
+    // once the step that caused it has returned, so that it ends start-up;
+    // afterwards it goes to the error box.
+    void handle(const std::function<void()> &handler);
+
+    TreeNodes *m_nodes;
+    bool m_deferErrors = false;
+    std::exception_ptr m_deferred;
+    QSize m_outerSizeWanted{-1, -1};
+    bool m_outerSizeSettled = false;
+};
+
+extern TMainForm *MainForm;

@@ -1,0 +1,52 @@
+#include "StartUp.h"
+
+#include "AppError.h"
+#include "Clock.h"
+#include "ErrorBox.h"
+#include "FAbout.h"
+#include "FMain.h"
+#include "IniFile.h"
+
+#include <QApplication>
+
+#include <memory>
+
+void StartUp::dayChangeCheck(TMainForm &form)
+{
+    IniFile ini(IniFile::settingsPath());
+    const QByteArray section = QByteArrayLiteral("Application");
+    const QByteArray key = QByteArrayLiteral("Lastday");
+    if (!ini.sectionExists(section) || !ini.valueExists(section, key))
+        return;
+    const QDate today = Clock::today();
+    if (ini.readDate(section, key, today) != today) {
+        form.SelectDateNode(Clock::today());
+        form.OpenDateEntry(Clock::today());
+    }
+}
+
+int StartUp::run()
+{
+    std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TAboutForm> aboutForm;
+    const bool started = ErrorBox::guard([&] {
+        mainForm = std::make_unique<TMainForm>();
+        MainForm = mainForm.get();
+        aboutForm = std::make_unique<TAboutForm>();
+        AboutForm = aboutForm.get();
+        dayChangeCheck(*mainForm);
+    });
+    if (started) {
+        if (mainForm->windowState() & Qt::WindowMinimized)
+            mainForm->showMinimized();
+        else
+            mainForm->show();
+        QApplication::exec();
+    }
+    // The About window goes first, then the main window, whose destruction
+    // saves the tree, the entries and the settings.
+    aboutForm.reset();
+    AboutForm = nullptr;
+    mainForm.reset();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+
+// The tree's three 16 by 16 pictures, one per level: year, month, day.
+class TreeImages final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TreeImages(QObject *parent = nullptr);
+
+    const QList<QIcon> &images() const { return m_images; }
+
+private:
+    QList<QIcon> m_images;
+};

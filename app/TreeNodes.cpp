@@ -1,0 +1,279 @@
+#include "TreeNodes.h"
+
+#include "AppError.h"
+#include "AtomicFile.h"
+#include "Cp932.h"
+#include "FileMessages.h"
+#include "TreeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+TreeNodes::TreeNodes(QObject *parent)
+    : QAbstractItemModel(parent)
+{
+    m_root.level = -1;
+}
+
+TreeNodes::~TreeNodes() = default;
+
+void TreeNodes::setImages(QList<QIcon> images)
+{
+    m_images = std::move(images);
+}
+
+TreeNode *TreeNodes::node(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<TreeNode *>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TreeNodes::indexOf(const TreeNode *n) const
+{
+    if (!n || n == &m_root)
+        return {};
+    return createIndex(n->row, 0, const_cast<TreeNode *>(n));
+}
+
+QModelIndex TreeNodes::index(int row, int column, const QModelIndex &parent) const
+{
+    const TreeNode *p = parent.isValid() ? node(parent) : &m_root;
+    if (column != 0 || row < 0 || size_t(row) >= p->children.size())
+        return {};
+    return createIndex(row, 0, p->children[size_t(row)].get());
+}
+
+QModelIndex TreeNodes::parent(const QModelIndex &child) const
+{
+    const TreeNode *n = node(child);
+    return n ? indexOf(n->parent) : QModelIndex();
+}
+
+int TreeNodes::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const TreeNode *p = parent.isValid() ? node(parent) : &m_root;
+    return int(p->children.size());
+}
+
+int TreeNodes::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant TreeNodes::data(const QModelIndex &index, int role) const
+{
+    const TreeNode *n = node(index);
+    if (!n)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return n->display;
+    case Qt::DecorationRole:
+        if (n->imageIndex >= 0 && n->imageIndex < m_images.size())
+            return m_images.at(n->imageIndex);
+        return {};
+    case TextRole:
+        return n->text;
+    default:
+        return {};
+    }
+}
+
+bool TreeNodes::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    TreeNode *n = node(index);
+    if (!n || role != Qt::EditRole)
+        return false;
+    const QString typed = value.toString();
+    const auto bytes = Cp932::encode(typed);
+    if (!bytes) {
+        Q_EMIT textRefused(Cp932::unencodable(typed));
+        return false;
+    }
+    return setText(n, *bytes);
+}
+
+Qt::ItemFlags TreeNodes::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+bool TreeNodes::setText(TreeNode *n, const QByteArray &text)
+{
+    n->text = text;
+    n->display = Cp932::decode(text);
+    queue(n->parent);
+    const QModelIndex i = indexOf(n);
+    Q_EMIT dataChanged(i, i);
+    return true;
+}
+
+void TreeNodes::queue(TreeNode *parent)
+{
+    if (!parent->childrenQueued && parent->children.size() > 1) {
+        parent->childrenQueued = true;
+        m_queued.push_back(parent);
+    }
+}
+
+void TreeNodes::renumber(TreeNode *parent, size_t from)
+{
+    for (size_t i = from; i < parent->children.size(); ++i)
+        parent->children[i]->row = int(i);
+}
+
+TreeNode *TreeNodes::add(TreeNode *parent, const QByteArray &text)
+{
+    TreeNode *p = container(parent);
+    const int row = int(p->children.size());
+    beginInsertRows(indexOf(p), row, row);
+    auto n = std::make_unique<TreeNode>();
+    n->text = text;
+    n->display = Cp932::decode(text);
+    n->parent = p;
+    n->row = row;
+    n->level = p->level + 1;
+    TreeNode *raw = n.get();
+    p->children.push_back(std::move(n));
+    endInsertRows();
+    queue(p);
+    return raw;
+}
+
+void TreeNodes::remove(TreeNode *n)
+{
+    TreeNode *p = n->parent;
+    const int row = n->row;
+    beginRemoveRows(indexOf(p), row, row);
+    // Forget queued lists inside the subtree before it goes.
+    std::function<void(TreeNode *)> unqueue = [&](TreeNode *t) {
+        if (t->childrenQueued)
+            m_queued.erase(std::remove(m_queued.begin(), m_queued.end(), t), m_queued.end());
+        for (auto &c : t->children)
+            unqueue(c.get());
+    };
+    unqueue(n);
+    p->children.erase(p->children.begin() + row);
+    renumber(p, size_t(row));
+    endRemoveRows();
+}
+
+void TreeNodes::clear()
+{
+    beginResetModel();
+    m_root.children.clear();
+    m_root.childrenQueued = false;
+    m_queued.clear();
+    endResetModel();
+}
+
+void TreeNodes::forEach(const std::function<void(TreeNode *)> &visit) const
+{
+    std::function<void(TreeNode *)> walk = [&](TreeNode *n) {
+        visit(n);
+        for (auto &c : n->children)
+            walk(c.get());
+    };
+    for (auto &r : m_root.children)
+        walk(r.get());
+}
+
+void TreeNodes::loadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        m_wholeFileRead = !QFileInfo::exists(fileName);
+        throw AppError(FileMessages::cannotOpen(fileName));
+    }
+    const QByteArray bytes = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    file.close();
+
+    const TreeFile::Parsed parsed = TreeFile::parse(bytes);
+    m_wholeFileRead = parsed.wholeFile && !readFailed;
+
+    beginResetModel();
+    m_root.children.clear();
+    m_root.childrenQueued = false;
+    m_queued.clear();
+    std::vector<TreeNode *> path; // the last node added at each level
+    for (const TreeFile::Node &line : parsed.nodes) {
+        path.resize(size_t(line.level));
+        TreeNode *p = line.level == 0 ? &m_root : path.back();
+        auto n = std::make_unique<TreeNode>();
+        n->text = line.text;
+        n->display = Cp932::decode(line.text);
+        n->parent = p;
+        n->row = int(p->children.size());
+        n->level = line.level;
+        path.push_back(n.get());
+        p->children.push_back(std::move(n));
+        queue(p);
+    }
+    endResetModel();
+
+    if (!parsed.error.isEmpty())
+        throw AppError(parsed.error);
+    if (readFailed)
+        throw AppError(FileMessages::cannotOpen(fileName));
+}
+
+QByteArray TreeNodes::toBytes() const
+{
+    QByteArray out;
+    forEach([&out](TreeNode *n) { TreeFile::appendLine(out, n->level, n->text); });
+    return out;
+}
+
+void TreeNodes::saveToFile(const QString &fileName) const
+{
+    if (!AtomicFile::write(fileName, toBytes()))
+        throw AppError(FileMessages::cannotCreate(fileName));
+}
+
+bool TreeNodes::sort(const Compare &compare)
+{
+    if (m_queued.empty())
+        return false;
+    std::vector<TreeNode *> queued;
+    queued.swap(m_queued);
+    auto before = [&compare](const std::unique_ptr<TreeNode> &a, const std::unique_ptr<TreeNode> &b) {
+        return compare(a.get(), b.get()) < 0;
+    };
+
+    std::vector<TreeNode *> unsorted;
+    for (TreeNode *p : queued) {
+        p->childrenQueued = false;
+        if (!std::is_sorted(p->children.begin(), p->children.end(), before))
+            unsorted.push_back(p);
+    }
+    if (unsorted.empty())
+        return false;
+
+    QList<QPersistentModelIndex> parents;
+    for (TreeNode *p : unsorted)
+        parents.append(QPersistentModelIndex(indexOf(p)));
+    Q_EMIT layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    for (TreeNode *p : unsorted) {
+        std::stable_sort(p->children.begin(), p->children.end(), before);
+        renumber(p, 0);
+    }
+    QModelIndexList from, to;
+    for (const QModelIndex &i : persistent) {
+        TreeNode *n = node(i);
+        if (n && n->row != i.row()) {
+            from.append(i);
+            to.append(createIndex(n->row, 0, n));
+        }
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+    return true;
+}

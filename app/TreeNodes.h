@@ -1,0 +1,81 @@
+#pragma once
+
+#include "TreeNode.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QList>
+
+#include <functional>
+
+// The date tree's nodes, shown by the tree view. Nothing here sorts on its
+// own: nodes keep the order they were loaded or added in until sort() runs,
+// which the main window does when it paints. Lists that may be out of order
+// are remembered, so that a paint with nothing to do costs nothing.
+class TreeNodes final : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { TextRole = Qt::UserRole + 1 };
+
+    explicit TreeNodes(QObject *parent = nullptr);
+    ~TreeNodes() override;
+
+    // Images by index; a node whose image index has no image shows none.
+    void setImages(QList<QIcon> images);
+
+    bool isEmpty() const { return m_root.children.empty(); }
+    TreeNode *firstRoot() const { return isEmpty() ? nullptr : m_root.children.front().get(); }
+    const std::vector<std::unique_ptr<TreeNode>> &roots() const { return m_root.children; }
+
+    // Adds a node as the last child of parent (the last root when parent is
+    // null). The node gets no image; callers apply the image rule.
+    TreeNode *add(TreeNode *parent, const QByteArray &text);
+    void remove(TreeNode *node);
+    void clear();
+    bool setText(TreeNode *node, const QByteArray &text);
+
+    // Pre-order, first root first.
+    void forEach(const std::function<void(TreeNode *)> &visit) const;
+
+    // The index file. loadFromFile throws AppError as the loader does: the
+    // file cannot be opened (tree untouched), or a line is too deep (nodes
+    // read so far kept). wholeFileRead() tells afterwards whether every
+    // byte of an existing file went into the tree.
+    void loadFromFile(const QString &fileName);
+    void saveToFile(const QString &fileName) const;
+    QByteArray toBytes() const;
+    bool wholeFileRead() const { return m_wholeFileRead; }
+
+    using Compare = std::function<int(const TreeNode *, const TreeNode *)>;
+    bool sortPending() const { return !m_queued.empty(); }
+    // Puts every sibling list that may be out of order into compare's order
+    // (stable). Returns whether any node moved.
+    bool sort(const Compare &compare);
+
+    TreeNode *node(const QModelIndex &index) const;
+    QModelIndex indexOf(const TreeNode *node) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    // A label edit that code page 932 cannot hold was refused.
+    void textRefused(const QString &characters);
+
+private:
+    TreeNode *container(TreeNode *parent) { return parent ? parent : &m_root; }
+    void queue(TreeNode *parent);
+    void renumber(TreeNode *parent, size_t from);
+
+    TreeNode m_root;
+    QList<QIcon> m_images;
+    std::vector<TreeNode *> m_queued;
+    bool m_wholeFileRead = true;
+};

@@ -1,0 +1,71 @@
+#include "EntryFiles.h"
+
+#include "AtomicFile.h"
+#include "Cp932.h"
+#include "EntryTitle.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString folder(int number, const QByteArray &marker)
+{
+    return QString::number(number) + Cp932::decode(marker);
+}
+
+} // namespace
+
+QString EntryFiles::plainPath(QByteArrayView title)
+{
+    return Cp932::decode(title) + QStringLiteral(".TXT");
+}
+
+QStringList EntryFiles::candidates(QByteArrayView title, int year, int month)
+{
+    if (!EntryTitle::namesFile(title))
+        return {};
+    const QString name = plainPath(title);
+    if (month == 0)
+        return {name};
+    const QString m = folder(month, EntryTitle::monthMarker());
+    const QString y = folder(year, EntryTitle::yearMarker());
+    return {name, m + u'/' + name, y + u'/' + m + u'/' + name};
+}
+
+QStringList EntryFiles::saveOrder(int year, int month, QByteArrayView title, const QString &fileName,
+                                  bool loaded)
+{
+    if (!EntryTitle::namesFile(title))
+        return {};
+    if (month == 0 || loaded)
+        return {fileName};
+    const QString name = plainPath(title);
+    const QString m = folder(month, EntryTitle::monthMarker());
+    const QString y = folder(year, EntryTitle::yearMarker());
+    return {y + u'/' + m + u'/' + name, m + u'/' + name, fileName};
+}
+
+EntryFiles::ReadResult EntryFiles::read(const QString &path, qint64 maxBytes)
+{
+    ReadResult result;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return result;
+    if (file.size() > maxBytes) {
+        result.status = ReadResult::TooLarge;
+        return result;
+    }
+    result.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.bytes.clear();
+        return result;
+    }
+    result.status = ReadResult::Ok;
+    return result;
+}
+
+bool EntryFiles::write(const QString &path, QByteArrayView bytes)
+{
+    return AtomicFile::write(path, bytes);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// An entry file's bytes and the editor's text. On disk: code page 932 with
+// CR LF breaks and nothing added after the last line. In the editor: one
+// paragraph per line. Bytes that are no text survive the trip as escapes.
+class EntryText final
+{
+public:
+    EntryText() = delete;
+
+    // Lone CRs and LFs become line breaks like CR LF.
+    static QString toEditor(QByteArrayView bytes);
+
+    // nullopt when the text holds a character that code page 932 cannot
+    // hold (input refuses those, so this should not happen).
+    static std::optional<QByteArray> toFile(QStringView editorText);
+};

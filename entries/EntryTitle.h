@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDate>
+
+#include <optional>
+
+// Entry titles: the text that names an entry, its window and its file. A
+// day's title is its tree labels joined, 2000年11月20日; any other text is a
+// title too, and only some titles are dates.
+class EntryTitle final
+{
+public:
+    EntryTitle() = delete;
+
+    static const QByteArray &yearMarker();  // 年
+    static const QByteArray &monthMarker(); // 月
+    static const QByteArray &dayMarker();   // 日
+
+    // Year in four digits, month and day without leading zeros.
+    static QByteArray forDate(QDate date);
+
+    // The date a title names: the markers are found on character boundaries,
+    // turned into the short date form in place and read back. nullopt when
+    // a marker is missing or the result is no calendar date.
+    static std::optional<QDate> toDate(QByteArrayView title);
+
+    // Whether the title can be the name of a file in the journal folder.
+    // Titles come from tree labels that the user can edit, so a title that
+    // would reach another folder, holds a control character or holds bytes
+    // that are no code page 932 text names no file at all.
+    static bool namesFile(QByteArrayView title);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// The entry editor. Besides plain editing it reports each key release (the
+// function-key templates act on releases) and refuses characters that code
+// page 932 cannot hold: the file could not keep them, so they are turned
+// away where they are typed or pasted, with a notice, instead of vanishing
+// at the next save.
+class MemoEdit final : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit MemoEdit(QWidget *parent = nullptr);
+
+    // The text as the file holds it, and replacing it as a load does.
+    QString text() const;
+    void setText(const QString &text);
+
+    bool modified() const;
+    void setModified(bool modified);
+
+    // Replaces the selection (or inserts at the caret) so that undo cannot
+    // take it back, and marks the text modified.
+    void replaceSelection(const QString &text);
+
+    // The shown text of the most recent refusal, for the notice and tests.
+    QString lastRefusal() const { return m_lastRefusal; }
+
+Q_SIGNALS:
+    void keyReleased(int virtualKey, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    bool acceptInput(const QString &text);
+
+    QString m_lastRefusal;
+};

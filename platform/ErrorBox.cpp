@@ -1,0 +1,65 @@
+#include "ErrorBox.h"
+
+#include "AppError.h"
+
+#include <QDebug>
+
+namespace {
+
+struct State
+{
+    QString caption;
+    ErrorBox::Presenter presenter;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+void ErrorBox::setCaption(const QString &caption)
+{
+    state().caption = caption;
+}
+
+QString ErrorBox::caption()
+{
+    return state().caption;
+}
+
+ErrorBox::Presenter ErrorBox::setPresenter(Presenter presenter)
+{
+    return std::exchange(state().presenter, std::move(presenter));
+}
+
+QString ErrorBox::textFor(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void ErrorBox::show(const QString &message)
+{
+    const QString text = textFor(message);
+    if (state().presenter)
+        state().presenter(state().caption, text);
+    else
+        qWarning().noquote() << text;
+}
+
+bool ErrorBox::guard(const std::function<void()> &handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const AppError &e) {
+        show(e.message());
+    } catch (const std::exception &e) {
+        show(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}

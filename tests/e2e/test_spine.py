@@ -1,0 +1,77 @@
+"""The program end to end: first start, a start on a later day, typing, and
+closing the main window as a window manager does; the files it leaves."""
+
+import re
+import sys
+import unittest
+
+from quillory_session import JournalFolder, Session, Xserver, sjis
+
+PROGRAM = None
+
+
+class Spine(unittest.TestCase):
+    def setUp(self):
+        self.x = Xserver()
+        self.journal = JournalFolder()
+
+    def tearDown(self):
+        self.x.close()
+        self.journal.remove()
+
+    def start(self, day):
+        session = Session(PROGRAM, self.journal.path, day, self.x)
+        self.addCleanup(session.kill)
+        return session
+
+    def test_first_start_then_a_later_day(self):
+        first = self.start("2000-11-20")
+        main = first.find("^Quillory$")
+        self.assertIsNone(first.proc.poll())
+        first.close_window(main)
+        self.assertEqual(first.wait(), 0)
+
+        self.assertEqual(self.journal.read("Quillory.qix"), b"")
+        ini = self.journal.read("Quillory.ini")
+        self.assertRegex(ini, rb"^\[Application\]\r\nLastday=2000/11/20\r\n\[Window\]\r\n"
+                              rb"Left=-?\d+\r\nTop=-?\d+\r\nWidth=\d+\r\nHeight=\d+\r\nWindowState=0\r\n$")
+
+        second = self.start("2000-11-21")
+        main = second.find("^Quillory$")
+        second.focus(main)
+        second.type("hello")
+        second.key("Return")
+        second.type("world")
+        second.close_window(main)
+        self.assertEqual(second.wait(), 0)
+
+        self.assertEqual(self.journal.read("2000年11月21日.TXT"), b"hello\r\nworld")
+        self.assertEqual(self.journal.read("Quillory.qix"), sjis("2000年\r\n\t11月\r\n\t\t21日\r\n"))
+        ini = self.journal.read("Quillory.ini")
+        self.assertTrue(ini.startswith(b"[Application]\r\nLastday=2000/11/21\r\n"), ini)
+
+    def test_window_geometry_survives_a_restart(self):
+        self.journal.write("Quillory.ini", b"[Window]\r\nLeft=40\r\nTop=50\r\nWidth=700\r\nHeight=500\r\n")
+        session = self.start("2000-11-20")
+        main = session.find("^Quillory$")
+        session.close_window(main)
+        self.assertEqual(session.wait(), 0)
+        ini = self.journal.read("Quillory.ini")
+        self.assertIn(b"Left=40\r\nTop=50\r\nWidth=700\r\nHeight=500\r\n", ini)
+
+    def test_typing_japanese_into_todays_entry(self):
+        self.journal.write("Quillory.ini", b"[Application]\r\nLastday=2000/11/19\r\n")
+        self.journal.write("11月/2000年11月20日.TXT", sjis("朝\r\n"))
+        session = self.start("2000-11-20")
+        main = session.find("^Quillory$")
+        session.focus(main)
+        session.key("ctrl+End")
+        session.type("日記")
+        session.close_window(main)
+        self.assertEqual(session.wait(), 0)
+        self.assertEqual(self.journal.read("11月/2000年11月20日.TXT"), sjis("朝\r\n日記"))
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)

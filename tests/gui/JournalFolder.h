@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Clock.h"
+#include "ErrorBox.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A journal folder for one test: the working directory while it lives, a
+// fixed today, and the error box recorded instead of shown.
+class JournalFolder final
+{
+public:
+    explicit JournalFolder(QDate today = QDate(2000, 11, 20))
+        : m_previous(QDir::currentPath())
+    {
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        setToday(today);
+        m_presenter = ErrorBox::setPresenter(
+            [this](const QString &, const QString &text) { errors.append(text); });
+    }
+
+    ~JournalFolder()
+    {
+        ErrorBox::setPresenter(m_presenter);
+        Clock::setSource({});
+        QDir::setCurrent(m_previous);
+    }
+
+    void setToday(QDate today)
+    {
+        Clock::setSource([today] { return today; });
+    }
+
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    void write(const QString &relative, const QByteArray &bytes) const
+    {
+        const QString full = path(relative);
+        QDir().mkpath(QFileInfo(full).path());
+        QFile f(full);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QByteArray read(const QString &relative) const
+    {
+        QFile f(path(relative));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArrayLiteral("<missing>");
+        return f.readAll();
+    }
+
+    bool exists(const QString &relative) const { return QFileInfo::exists(path(relative)); }
+
+    void mkdir(const QString &relative) const { QDir().mkpath(path(relative)); }
+
+    QStringList errors;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    ErrorBox::Presenter m_presenter;
+};

@@ -1,0 +1,352 @@
+#include "JournalFolder.h"
+
+#include "AppError.h"
+#include "Cp932.h"
+#include "DatePicker.h"
+#include "DateTreeView.h"
+#include "FMain.h"
+#include "FMemo.h"
+#include "MemoEdit.h"
+#include "StartUp.h"
+#include "TreeNodes.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray sj(const QString &text)
+{
+    return Cp932::encode(text).value();
+}
+
+// The tree as indented lines of text, for comparing.
+QStringList treeLines(const TMainForm &form)
+{
+    QStringList lines;
+    form.nodes()->forEach([&](TreeNode *n) { lines.append(QString(n->level, u' ') + n->display); });
+    return lines;
+}
+
+} // namespace
+
+class TestStartUp final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartInEmptyFolder();
+    void dayChange_data();
+    void dayChange();
+    void dayChangeLoadsTodaysFile();
+    void windowSettings_data();
+    void windowSettings();
+    void memoSettings_data();
+    void memoSettings();
+    void unwritableSettingsEndStartUp();
+    void maximizedShutdownKeepsGeometry();
+    void indexRoundTrip();
+    void imageRule();
+    void damagedIndexIsKeptBeside_data();
+    void damagedIndexIsKeptBeside();
+    void unreadableIndexIsNotReplaced();
+    void shutdownFailureSkipsNothing();
+    void handlerErrorReachesBoxAndProgramGoesOn();
+};
+
+void TestStartUp::firstStartInEmptyFolder()
+{
+    JournalFolder journal;
+    auto form = std::make_unique<TMainForm>();
+    StartUp::dayChangeCheck(*form);
+    QVERIFY(form->nodes()->isEmpty());
+    QCOMPARE(form->DateTimePicker->date(), QDate(2000, 11, 20));
+    QCOMPARE(form->FontSizeEdit->text(), QString());
+    QVERIFY(!form->WordWrapViewMenuItem->isChecked());
+    QVERIFY(form->entryWindows().isEmpty());
+    QCOMPARE(form->windowTitle(), u"Quillory"_s);
+    QVERIFY(!journal.exists(u"Quillory.ini"_s));
+
+    const QRect frame = form->frameGeometry();
+    form.reset();
+    QCOMPARE(journal.read(u"Quillory.qix"_s), QByteArray());
+    QCOMPARE(journal.read(u"Quillory.ini"_s),
+             u"[Application]\r\nLastday=2000/11/20\r\n[Window]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n"
+             "WindowState=0\r\n"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                 .toLatin1());
+    QVERIFY(journal.errors.isEmpty());
+}
+
+void TestStartUp::dayChange_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("later day") << "[Application]\r\nLastday=2000/11/19\r\n"_ba << true;
+    QTest::newRow("earlier day") << "[Application]\r\nLastday=2000/11/21\r\n"_ba << true;
+    QTest::newRow("a year ago") << "[Application]\r\nLastday=1999/11/20\r\n"_ba << true;
+    QTest::newRow("same day") << "[Application]\r\nLastday=2000/11/20\r\n"_ba << false;
+    QTest::newRow("same day, other spelling") << "[application]\r\nLASTDAY= 2000/11/20/ \r\n"_ba << false;
+    QTest::newRow("empty value") << "[Application]\r\nLastday=\r\n"_ba << false;
+    QTest::newRow("not a date") << "[Application]\r\nLastday=yesterday\r\n"_ba << false;
+    QTest::newRow("key in another section") << "[Window]\r\nLastday=2000/11/19\r\n"_ba << false;
+    QTest::newRow("no settings") << QByteArray() << false;
+}
+
+void TestStartUp::dayChange()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, opens);
+    JournalFolder journal;
+    if (!ini.isEmpty())
+        journal.write(u"Quillory.ini"_s, ini);
+    journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t19日\r\n"_s));
+    TMainForm form;
+    StartUp::dayChangeCheck(form);
+
+    if (!opens) {
+        QVERIFY(form.entryWindows().isEmpty());
+        QCOMPARE(treeLines(form), QStringList({u"2000年"_s, u" 11月"_s, u"  19日"_s}));
+        return;
+    }
+    QCOMPARE(form.entryWindows().size(), 1);
+    QCOMPARE(form.entryWindows().first()->Title(), sj(u"2000年11月20日"_s));
+    QCOMPARE(form.entryWindows().first()->windowTitle(), u"2000年11月20日"_s);
+    QCOMPARE(treeLines(form), QStringList({u"2000年"_s, u" 11月"_s, u"  19日"_s, u"  20日"_s}));
+    QCOMPARE(form.selectedNode()->display, u"20日"_s);
+    QVERIFY(journal.errors.isEmpty());
+}
+
+void TestStartUp::dayChangeLoadsTodaysFile()
+{
+    JournalFolder journal;
+    journal.write(u"Quillory.ini"_s, "[Application]\r\nLastday=2000/11/19\r\n"_ba);
+    journal.write(u"11月/2000年11月20日.TXT"_s, sj(u"晴れ\r\n散歩"_s));
+    TMainForm form;
+    StartUp::dayChangeCheck(form);
+    QCOMPARE(form.entryWindows().size(), 1);
+    TMemoForm *entry = form.entryWindows().first();
+    QCOMPARE(entry->Memo->text(), u"晴れ\n散歩"_s);
+    QCOMPARE(entry->FileName(), u"11月/2000年11月20日.TXT"_s);
+    QVERIFY(entry->isMaximized());
+}
+
+void TestStartUp::windowSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QRect>("expected"); // -1 where the system chooses
+    QTest::addColumn<int>("state");
+
+    QTest::newRow("all keys") << "[Window]\r\nLeft=30\r\nTop=40\r\nWidth=500\r\nHeight=400\r\nWindowState=0\r\n"_ba
+                              << QRect(30, 40, 500, 400) << 0;
+    QTest::newRow("only width") << "[Window]\r\nWidth=500\r\n"_ba << QRect(-1, -1, 500, -1) << 0;
+    QTest::newRow("names in other case") << "[WINDOW]\r\nLEFT=7\r\nheight=333\r\n"_ba << QRect(7, -1, -1, 333) << 0;
+    QTest::newRow("not a number reads as 0") << "[Window]\r\nLeft=abc\r\nTop=0x20\r\n"_ba << QRect(0, 32, -1, -1) << 0;
+    QTest::newRow("maximized") << "[Window]\r\nWindowState=2\r\n"_ba << QRect(-1, -1, -1, -1) << 2;
+    QTest::newRow("minimized") << "[Window]\r\nWindowState=1\r\n"_ba << QRect(-1, -1, -1, -1) << 1;
+    QTest::newRow("state out of range is normal") << "[Window]\r\nWindowState=7\r\n"_ba << QRect(-1, -1, -1, -1) << 0;
+    QTest::newRow("section without keys") << "[Window]\r\n; Left=5\r\nLeft\r\n"_ba << QRect(-1, -1, -1, -1) << 0;
+}
+
+void TestStartUp::windowSettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QRect, expected);
+    QFETCH(int, state);
+    QRect system;
+    {
+        JournalFolder journal;
+        TMainForm plain;
+        system = plain.frameGeometry();
+    }
+    JournalFolder journal;
+    journal.write(u"Quillory.ini"_s, ini);
+    TMainForm form;
+    const QRect frame = form.frameGeometry();
+    QCOMPARE(frame.x(), expected.x() >= 0 ? expected.x() : system.x());
+    QCOMPARE(frame.y(), expected.y() >= 0 ? expected.y() : system.y());
+    QCOMPARE(frame.width(), expected.width() >= 0 ? expected.width() : system.width());
+    QCOMPARE(frame.height(), expected.height() >= 0 ? expected.height() : system.height());
+    const Qt::WindowStates states = form.windowState();
+    QCOMPARE(bool(states & Qt::WindowMaximized), state == 2);
+    QCOMPARE(bool(states & Qt::WindowMinimized), state == 1);
+}
+
+void TestStartUp::memoSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("fontSizeText");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QByteArray>("iniAfter");
+
+    QTest::newRow("size and wrap") << "[Memo]\r\nFontSize=12\r\nWordWrap=1\r\n"_ba << u"12"_s << true
+                                   << "[Memo]\r\nFontSize=12\r\nWordWrap=1\r\n"_ba;
+    QTest::newRow("size written back in decimal") << "[Memo]\r\nFontSize=$10\r\n"_ba << u"16"_s << false
+                                                  << "[Memo]\r\nFontSize=16\r\n"_ba;
+    QTest::newRow("wrap 5 is on") << "[Memo]\r\nWordWrap=5\r\n"_ba << QString() << true
+                                  << "[Memo]\r\nWordWrap=5\r\n"_ba;
+    QTest::newRow("wrap abc is off") << "[Memo]\r\nWordWrap=abc\r\n"_ba << QString() << false
+                                     << "[Memo]\r\nWordWrap=abc\r\n"_ba;
+    QTest::newRow("bad size reads as 0") << "[Memo]\r\nFontSize=big\r\n"_ba << u"0"_s << false
+                                         << "[Memo]\r\nFontSize=0\r\n"_ba;
+}
+
+void TestStartUp::memoSettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, fontSizeText);
+    QFETCH(bool, wrap);
+    QFETCH(QByteArray, iniAfter);
+    JournalFolder journal;
+    journal.write(u"Quillory.ini"_s, ini);
+    TMainForm form;
+    QCOMPARE(form.FontSizeEdit->text(), fontSizeText);
+    QCOMPARE(form.WordWrapViewMenuItem->isChecked(), wrap);
+    QCOMPARE(journal.read(u"Quillory.ini"_s), iniAfter);
+
+    form.OpenEntry(sj(u"2000年11月20日"_s));
+    TMemoForm *entry = form.entryWindows().first();
+    QCOMPARE(entry->Memo->lineWrapMode() == QPlainTextEdit::WidgetWidth, wrap);
+    QCOMPARE(entry->Memo->horizontalScrollBarPolicy(), wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    if (fontSizeText.toInt() > 0)
+        QCOMPARE(entry->Memo->font().pointSize(), fontSizeText.toInt());
+    QVERIFY(journal.errors.isEmpty());
+}
+
+void TestStartUp::unwritableSettingsEndStartUp()
+{
+    JournalFolder journal;
+    journal.write(u"Quillory.ini"_s, "[Memo]\r\nFontSize=12\r\n"_ba);
+    QFile::setPermissions(journal.path(u"Quillory.ini"_s), QFileDevice::ReadOwner);
+    const QString expected = QDir::toNativeSeparators(journal.path(u"Quillory.ini"_s)) + u" に書き込めません"_s;
+    try {
+        TMainForm form;
+        QFAIL("construction went on");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), expected);
+    }
+    QCOMPARE(journal.read(u"Quillory.ini"_s), "[Memo]\r\nFontSize=12\r\n"_ba);
+    QVERIFY(!journal.exists(u"Quillory.qix"_s)); // no shutdown ran
+}
+
+void TestStartUp::maximizedShutdownKeepsGeometry()
+{
+    JournalFolder journal;
+    const QByteArray ini = "[Window]\r\nLeft=11\r\nTop=22\r\nWidth=333\r\nHeight=444\r\nWindowState=2\r\n"_ba;
+    journal.write(u"Quillory.ini"_s, ini);
+    {
+        TMainForm form;
+        QVERIFY(form.windowState() & Qt::WindowMaximized);
+    }
+    QCOMPARE(journal.read(u"Quillory.ini"_s),
+             "[Window]\r\nLeft=11\r\nTop=22\r\nWidth=333\r\nHeight=444\r\nWindowState=2\r\n"
+             "[Application]\r\nLastday=2000/11/20\r\n"_ba);
+}
+
+void TestStartUp::indexRoundTrip()
+{
+    JournalFolder journal;
+    // Edited labels, blanks at the end, a 0x5C second byte, deeper levels,
+    // an empty label: all come back byte for byte.
+    const QByteArray index = sj(u"2000年まとめ \r\n\t11月\r\n\t\t20日 (晴れ)\r\n\t\t\t表示\r\n\t\t\t\tもっと\r\n\t\t\r\n"
+                                u"1999年\r\n\t12月\r\n"_s);
+    journal.write(u"Quillory.qix"_s, index);
+    {
+        TMainForm form;
+    }
+    QCOMPARE(journal.read(u"Quillory.qix"_s), index);
+    QVERIFY(!journal.exists(u"Quillory-1.qix"_s));
+}
+
+void TestStartUp::imageRule()
+{
+    JournalFolder journal;
+    journal.write(u"Quillory.qix"_s, "a\n\tb\n\t\tc\n\t\t\td\nz\n"_ba);
+    TMainForm form;
+    QList<int> images;
+    form.nodes()->forEach([&](TreeNode *n) {
+        QCOMPARE(n->selectedIndex, n->imageIndex);
+        images.append(n->imageIndex);
+    });
+    QCOMPARE(images, QList<int>({0, 1, 2, 3, 0}));
+    const QModelIndex deep = form.nodes()->indexOf(form.nodes()->roots().front()->children[0]->children[0]->children[0].get());
+    QVERIFY(form.nodes()->data(deep, Qt::DecorationRole).isNull());
+    QVERIFY(!form.nodes()->data(deep.parent(), Qt::DecorationRole).isNull());
+}
+
+void TestStartUp::damagedIndexIsKeptBeside_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("line too deep") << "a\r\n\tb\r\n\t\t\tc\r\nd\r\n"_ba << "a\r\n\tb\r\n"_ba;
+    QTest::newRow("NUL inside") << "a\r\n\tb\0\r\nc\r\n"_ba << "a\r\n\tb\r\n"_ba;
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 7919) % 251);
+    QTest::newRow("binary") << binary << QByteArray();
+}
+
+void TestStartUp::damagedIndexIsKeptBeside()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QByteArray, saved);
+    JournalFolder journal;
+    journal.write(u"Quillory.qix"_s, index);
+    journal.write(u"Quillory-1.qix"_s, "an older copy"_ba);
+    {
+        TMainForm form;
+    }
+    QCOMPARE(journal.read(u"Quillory-1.qix"_s), "an older copy"_ba);
+    QCOMPARE(journal.read(u"Quillory-2.qix"_s), index);
+    if (!saved.isEmpty())
+        QCOMPARE(journal.read(u"Quillory.qix"_s), saved);
+    QVERIFY(journal.errors.isEmpty());
+}
+
+void TestStartUp::unreadableIndexIsNotReplaced()
+{
+    JournalFolder journal;
+    journal.mkdir(u"Quillory.qix"_s); // exists, cannot be read as a file
+    {
+        TMainForm form;
+        form.SelectDateNode(QDate(2000, 11, 20));
+    }
+    QVERIFY(QFileInfo(journal.path(u"Quillory.qix"_s)).isDir());
+    QCOMPARE(journal.errors, QStringList{u"ファイル Quillory.qix を作成できません."_s});
+}
+
+void TestStartUp::shutdownFailureSkipsNothing()
+{
+    JournalFolder journal;
+    journal.mkdir(u"Quillory.qix"_s);
+    {
+        TMainForm form;
+        form.OpenEntry(sj(u"メモ"_s));
+        form.entryWindows().first()->Memo->setPlainText(u"残す"_s);
+        form.entryWindows().first()->Memo->setModified(true);
+    }
+    QCOMPARE(journal.errors, QStringList{u"ファイル Quillory.qix を作成できません."_s});
+    QCOMPARE(journal.read(u"メモ.TXT"_s), sj(u"残す"_s));
+    QVERIFY(journal.read(u"Quillory.ini"_s).startsWith("[Application]\r\nLastday=2000/11/20\r\n"));
+}
+
+void TestStartUp::handlerErrorReachesBoxAndProgramGoesOn()
+{
+    JournalFolder journal;
+    TMainForm form;
+    form.FontSizeEdit->setText(u"abc"_s);
+    QCOMPARE(journal.errors, QStringList{u"'abc' は整数ではありません."_s});
+    form.FontSizeEdit->setText(u"14"_s);
+    QCOMPARE(journal.errors.size(), 1);
+    QCOMPARE(journal.read(u"Quillory.ini"_s), "[Memo]\r\nFontSize=14\r\n"_ba);
+}
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"

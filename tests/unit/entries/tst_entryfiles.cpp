@@ -1,0 +1,118 @@
+#include "EntryFiles.h"
+#include "EntryText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QByteArray DayTitle("2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa");
+const QString DayName = u"2000年11月20日.TXT"_s;
+} // namespace
+
+class TestEntryFiles final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void candidates_data();
+    void candidates();
+    void saveOrder_data();
+    void saveOrder();
+    void readAndWrite();
+    void editorText_data();
+    void editorText();
+};
+
+void TestEntryFiles::candidates_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QStringList>("paths");
+
+    QTest::newRow("day") << DayTitle << 2000 << 11 << QStringList{DayName, u"11月/"_s + DayName, u"2000年/11月/"_s + DayName};
+    QTest::newRow("no date") << QByteArray("2000\x94\x4e") << 0 << 0 << QStringList{u"2000年.TXT"_s};
+    QTest::newRow("names no file") << QByteArray("../x") << 0 << 0 << QStringList{};
+}
+
+void TestEntryFiles::candidates()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(QStringList, paths);
+    QCOMPARE(EntryFiles::candidates(title, year, month), paths);
+}
+
+void TestEntryFiles::saveOrder_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QStringList>("order");
+
+    const QString inMonth = u"11月/"_s + DayName;
+    QTest::newRow("nothing loaded: folders first") << 11 << DayName << false
+                                                   << QStringList{u"2000年/11月/"_s + DayName, inMonth, DayName};
+    QTest::newRow("loaded: back where it came from") << 11 << DayName << true << QStringList{DayName};
+    QTest::newRow("loaded from a folder") << 11 << inMonth << true << QStringList{inMonth};
+    QTest::newRow("no date") << 0 << DayName << false << QStringList{DayName};
+}
+
+void TestEntryFiles::saveOrder()
+{
+    QFETCH(int, month);
+    QFETCH(QString, fileName);
+    QFETCH(bool, loaded);
+    QFETCH(QStringList, order);
+    QCOMPARE(EntryFiles::saveOrder(2000, month, DayTitle, fileName, loaded), order);
+}
+
+void TestEntryFiles::readAndWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"e.TXT"_s);
+    QCOMPARE(EntryFiles::read(path, 100).status, EntryFiles::ReadResult::CannotOpen);
+    QVERIFY(EntryFiles::write(path, "0123456789"));
+    const auto ok = EntryFiles::read(path, 10);
+    QCOMPARE(ok.status, EntryFiles::ReadResult::Ok);
+    QCOMPARE(ok.bytes, "0123456789"_ba);
+    QCOMPARE(EntryFiles::read(path, 9).status, EntryFiles::ReadResult::TooLarge);
+    QCOMPARE(EntryFiles::read(dir.path(), 100).status, EntryFiles::ReadResult::CannotOpen);
+    QVERIFY(!EntryFiles::write(dir.filePath(u"missing/e.TXT"_s), "x"));
+}
+
+void TestEntryFiles::editorText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("CR LF") << "a\r\nb"_ba << u"a\nb"_s << "a\r\nb"_ba;
+    QTest::newRow("LF only becomes CR LF") << "a\nb\n"_ba << u"a\nb\n"_s << "a\r\nb\r\n"_ba;
+    QTest::newRow("lone CR") << "a\rb"_ba << u"a\nb"_s << "a\r\nb"_ba;
+    QTest::newRow("final break kept, none added") << "x\r\n"_ba << u"x\n"_s << "x\r\n"_ba;
+    QTest::newRow("Japanese") << "\x93\xfa\x8b\x4c"_ba << u"日記"_s << "\x93\xfa\x8b\x4c"_ba;
+    QTest::newRow("NUL and stray bytes survive") << "a\0b\x81"_ba << u"a\uF700b\uF781"_s << "a\0b\x81"_ba;
+    QTest::newRow("empty") << QByteArray() << QString() << QByteArray();
+}
+
+void TestEntryFiles::editorText()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, editor);
+    QFETCH(QByteArray, saved);
+    QCOMPARE(EntryText::toEditor(file), editor);
+    QCOMPARE(EntryText::toFile(editor).value_or("<none>"_ba), saved);
+    // What the editor hands back for its paragraphs.
+    QString paragraphs = editor;
+    paragraphs.replace(u'\n', QChar::ParagraphSeparator);
+    QCOMPARE(EntryText::toFile(paragraphs).value_or("<none>"_ba), saved);
+}
+
+QTEST_APPLESS_MAIN(TestEntryFiles)
+#include "tst_entryfiles.moc"
