@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cp932Char.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -40,11 +42,7 @@ public:
     static bool isEscape(char16_t c) { return c >= EscapeBase && c <= EscapeBase + 0xFF; }
 
     // A byte that starts a two-byte character.
-    static bool isLeadByte(char byte)
-    {
-        const auto b = static_cast<unsigned char>(byte);
-        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    }
+    static bool isLeadByte(char byte) { return Cp932Char::isLeadByte(static_cast<uchar>(byte)); }
 
     // Position of the first occurrence of needle at or after from that starts
     // on a character boundary (never on the second byte of a two-byte

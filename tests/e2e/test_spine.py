@@ -1,7 +1,7 @@
 """The program end to end: first start, a start on a later day, typing, and
 closing the main window as a window manager does; the files it leaves."""
 
-import re
+import os
 import sys
 import unittest
 
@@ -26,7 +26,7 @@ class Spine(unittest.TestCase):
 
     def test_first_start_then_a_later_day(self):
         first = self.start("2000-11-20")
-        main = first.find("^Quillory$")
+        main = first.find("^Quillory( |$)")
         self.assertIsNone(first.proc.poll())
         first.close_window(main)
         self.assertEqual(first.wait(), 0)
@@ -37,7 +37,7 @@ class Spine(unittest.TestCase):
                               rb"Left=-?\d+\r\nTop=-?\d+\r\nWidth=\d+\r\nHeight=\d+\r\nWindowState=0\r\n$")
 
         second = self.start("2000-11-21")
-        main = second.find("^Quillory$")
+        main = second.find("^Quillory( |$)")
         second.focus(main)
         second.type("hello")
         second.key("Return")
@@ -53,7 +53,7 @@ class Spine(unittest.TestCase):
     def test_window_geometry_survives_a_restart(self):
         self.journal.write("Quillory.ini", b"[Window]\r\nLeft=40\r\nTop=50\r\nWidth=700\r\nHeight=500\r\n")
         session = self.start("2000-11-20")
-        main = session.find("^Quillory$")
+        main = session.find("^Quillory( |$)")
         session.close_window(main)
         self.assertEqual(session.wait(), 0)
         ini = self.journal.read("Quillory.ini")
@@ -63,7 +63,7 @@ class Spine(unittest.TestCase):
         self.journal.write("Quillory.ini", b"[Application]\r\nLastday=2000/11/19\r\n")
         self.journal.write("11月/2000年11月20日.TXT", sjis("朝\r\n"))
         session = self.start("2000-11-20")
-        main = session.find("^Quillory$")
+        main = session.find("^Quillory( |$)")
         session.focus(main)
         session.key("ctrl+End")
         session.type("日記")
@@ -73,5 +73,5 @@ class Spine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = sys.argv.pop(1)
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMdiArea>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -19,6 +20,13 @@ namespace {
 QByteArray sj(const QString &text)
 {
     return Cp932::encode(text).value();
+}
+
+// An edit as the user makes one: it marks the text modified.
+void retype(MemoEdit *memo, const QString &text)
+{
+    memo->selectAll();
+    memo->insertPlainText(text);
 }
 
 const QString Day = u"2000年11月20日.TXT"_s;
@@ -67,8 +75,9 @@ void TestEntryWindow::typeAndClose()
     QTest::keyClicks(QApplication::focusWidget(), u"abc"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClicks(QApplication::focusWidget(), u"d\te"_s);
+    QPointer<TMemoForm> closing = entry;
     entry->close();
-    QTRY_VERIFY(form.entryWindows().isEmpty());
+    QTRY_VERIFY(closing.isNull());
     QCOMPARE(journal.read(Day), "abc\r\nd\te"_ba);
     QVERIFY(journal.errors.isEmpty());
 }
@@ -81,8 +90,9 @@ void TestEntryWindow::unchangedWindowWritesNothing()
     form.OpenDateEntry(QDate(2000, 11, 20));
     form.OpenDateEntry(QDate(2000, 11, 21));
     delete form.entryWindows().first();
-    form.entryWindows().first()->close();
-    QTRY_VERIFY(form.entryWindows().isEmpty());
+    QPointer<TMemoForm> closing = form.entryWindows().first();
+    closing->close();
+    QTRY_VERIFY(closing.isNull());
     QCOMPARE(journal.read(InMonth), "old"_ba);
     QVERIFY(!journal.exists(Day));
     QVERIFY(!journal.exists(u"2000年11月21日.TXT"_s));
@@ -148,7 +158,7 @@ void TestEntryWindow::loadAndSavePlaces()
     for (const QString &f : folders)
         journal.mkdir(f);
     for (const QString &f : files)
-        journal.write(f, f.toUtf8());
+        journal.write(f, sj(f));
 
     TMainForm form;
     form.OpenDateEntry(QDate(2000, 11, 20));
@@ -156,13 +166,13 @@ void TestEntryWindow::loadAndSavePlaces()
     QCOMPARE(entry->Memo->text(), loadedFrom.isEmpty() ? QString() : loadedFrom);
     QCOMPARE(entry->FileName(), loadedFrom.isEmpty() ? Day : loadedFrom);
     QVERIFY(!entry->Memo->modified());
-    entry->Memo->setPlainText(u"new"_s);
+    retype(entry->Memo, u"new"_s);
     delete entry;
 
     QCOMPARE(journal.read(savedTo), "new"_ba);
     for (const QString &f : files) {
         if (f != savedTo)
-            QCOMPARE(journal.read(f), f.toUtf8());
+            QCOMPARE(journal.read(f), sj(f));
     }
     // The next opening finds what was saved.
     form.OpenDateEntry(QDate(2000, 11, 20));
@@ -181,7 +191,7 @@ void TestEntryWindow::titleThatIsNoDate()
     QCOMPARE(entry->Year, 0);
     QCOMPARE(entry->Month, 0);
     QCOMPARE(entry->Memo->text(), QString());
-    entry->Memo->setPlainText(u"month note"_s);
+    retype(entry->Memo, u"month note"_s);
     delete entry;
     QCOMPARE(journal.read(u"2000年11月.TXT"_s), "month note"_ba);
 }
@@ -209,7 +219,7 @@ void TestEntryWindow::titleThatNamesNoFile()
     form.OpenEntry(title);
     TMemoForm *entry = form.entryWindows().first();
     QCOMPARE(entry->Memo->text(), QString());
-    entry->Memo->setPlainText(u"typed"_s);
+    retype(entry->Memo, u"typed"_s);
     delete entry;
     QCOMPARE(journal.errors, QStringList{u"ファイル %1 を作成できません."_s.arg(shown)});
     QCOMPARE(journal.read(u"../outside.TXT"_s), "elsewhere"_ba);
@@ -226,7 +236,7 @@ void TestEntryWindow::emptyTitle()
     TMemoForm *entry = form.entryWindows().first();
     QCOMPARE(entry->Memo->text(), QString());
     QCOMPARE(entry->FileName(), QString());
-    entry->Memo->setPlainText(u"x"_s);
+    retype(entry->Memo, u"x"_s);
     delete entry;
     QCOMPARE(journal.read(u".TXT"_s), "hidden"_ba);
     QVERIFY(journal.errors.isEmpty());
@@ -336,7 +346,7 @@ void TestEntryWindow::shutdownSavesEveryWindow()
         form.OpenEntry("bad/title"_ba);
         form.OpenDateEntry(QDate(2000, 11, 21));
         for (TMemoForm *entry : form.entryWindows())
-            entry->Memo->setPlainText(u"text of "_s + entry->windowTitle());
+            retype(entry->Memo, u"text of "_s + entry->windowTitle());
     }
     QCOMPARE(journal.read(Day), sj(u"text of 2000年11月20日"_s));
     QCOMPARE(journal.read(u"2000年11月21日.TXT"_s), sj(u"text of 2000年11月21日"_s));

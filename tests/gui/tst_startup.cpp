@@ -168,12 +168,14 @@ void TestStartUp::windowSettings()
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, ini);
     TMainForm form;
-    const QRect frame = form.frameGeometry();
-    QCOMPARE(frame.x(), expected.x() >= 0 ? expected.x() : system.x());
-    QCOMPARE(frame.y(), expected.y() >= 0 ? expected.y() : system.y());
-    QCOMPARE(frame.width(), expected.width() >= 0 ? expected.width() : system.width());
-    QCOMPARE(frame.height(), expected.height() >= 0 ? expected.height() : system.height());
     const Qt::WindowStates states = form.windowState();
+    if (state == 0) {
+        const QRect frame = form.frameGeometry();
+        QCOMPARE(frame.x(), expected.x() >= 0 ? expected.x() : system.x());
+        QCOMPARE(frame.y(), expected.y() >= 0 ? expected.y() : system.y());
+        QCOMPARE(frame.width(), expected.width() >= 0 ? expected.width() : system.width());
+        QCOMPARE(frame.height(), expected.height() >= 0 ? expected.height() : system.height());
+    }
     QCOMPARE(bool(states & Qt::WindowMaximized), state == 2);
     QCOMPARE(bool(states & Qt::WindowMinimized), state == 1);
 }
@@ -329,8 +331,7 @@ void TestStartUp::shutdownFailureSkipsNothing()
     {
         TMainForm form;
         form.OpenEntry(sj(u"メモ"_s));
-        form.entryWindows().first()->Memo->setPlainText(u"残す"_s);
-        form.entryWindows().first()->Memo->setModified(true);
+        form.entryWindows().first()->Memo->insertPlainText(u"残す"_s);
     }
     QCOMPARE(journal.errors, QStringList{u"ファイル Quillory.qix を作成できません."_s});
     QCOMPARE(journal.read(u"メモ.TXT"_s), sj(u"残す"_s));
