@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 #include <memory>
 #include <vector>
@@ -11,8 +10,10 @@
 class TreeNode final
 {
 public:
-    QByteArray text;          // code page 932 bytes, as stored in the index file
-    QString display;          // text decoded for the screen
+    // Code page 932 bytes, as stored in the index file. Nodes read from the
+    // file share the tree's copy of it: keep a deep copy (or build a new
+    // text from it) when it must outlive the tree.
+    QByteArray text;
     TreeNode *parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
     int row = 0;              // position among its siblings

@@ -24,6 +24,14 @@ void TreeNodes::setImages(QList<QIcon> images)
     m_images = std::move(images);
 }
 
+const QString &TreeNodes::shown(const TreeNode *n) const
+{
+    auto it = m_shown.find(n);
+    if (it == m_shown.end())
+        it = m_shown.insert(n, Cp932::decode(n->text));
+    return *it;
+}
+
 TreeNode *TreeNodes::node(const QModelIndex &index) const
 {
     return index.isValid() ? static_cast<TreeNode *>(index.internalPointer()) : nullptr;
@@ -71,7 +79,7 @@ QVariant TreeNodes::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return n->display;
+        return shown(n);
     case Qt::DecorationRole:
         if (n->imageIndex >= 0 && n->imageIndex < m_images.size())
             return m_images.at(n->imageIndex);
@@ -107,7 +115,7 @@ Qt::ItemFlags TreeNodes::flags(const QModelIndex &index) const
 bool TreeNodes::setText(TreeNode *n, const QByteArray &text)
 {
     n->text = text;
-    n->display = Cp932::decode(text);
+    m_shown.remove(n);
     queue(n->parent);
     const QModelIndex i = indexOf(n);
     Q_EMIT dataChanged(i, i);
@@ -135,7 +143,6 @@ TreeNode *TreeNodes::add(TreeNode *parent, const QByteArray &text)
     beginInsertRows(indexOf(p), row, row);
     auto n = std::make_unique<TreeNode>();
     n->text = text;
-    n->display = Cp932::decode(text);
     n->parent = p;
     n->row = row;
     n->level = p->level + 1;
@@ -151,22 +158,26 @@ void TreeNodes::remove(TreeNode *n)
     TreeNode *p = n->parent;
     const int row = n->row;
     beginRemoveRows(indexOf(p), row, row);
-    // Forget queued lists inside the subtree before it goes.
-    std::function<void(TreeNode *)> unqueue = [&](TreeNode *t) {
-        if (t->childrenQueued)
-            m_queued.erase(std::remove(m_queued.begin(), m_queued.end(), t), m_queued.end());
-        for (auto &c : t->children)
-            unqueue(c.get());
-    };
-    unqueue(n);
+    forget(n);
     p->children.erase(p->children.begin() + row);
     renumber(p, size_t(row));
     endRemoveRows();
 }
 
+void TreeNodes::forget(const TreeNode *n)
+{
+    // Nothing may keep pointing at a subtree that goes.
+    if (n->childrenQueued)
+        m_queued.erase(std::remove(m_queued.begin(), m_queued.end(), n), m_queued.end());
+    m_shown.remove(n);
+    for (const auto &c : n->children)
+        forget(c.get());
+}
+
 void TreeNodes::clear()
 {
     beginResetModel();
+    m_shown.clear();
     m_root.children.clear();
     m_root.childrenQueued = false;
     m_queued.clear();
@@ -195,27 +206,29 @@ void TreeNodes::loadFromFile(const QString &fileName)
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
 
-    const TreeFile::Parsed parsed = TreeFile::parse(bytes);
-    m_wholeFileRead = parsed.wholeFile && !readFailed;
-
     beginResetModel();
+    m_shown.clear();
     m_root.children.clear();
     m_root.childrenQueued = false;
     m_queued.clear();
+    // Node texts point into the file's bytes rather than each holding a
+    // copy: a journal of decades has tens of thousands of nodes, and
+    // start-up pays for every allocation.
+    m_fileBytes = bytes;
     std::vector<TreeNode *> path; // the last node added at each level
-    for (const TreeFile::Node &line : parsed.nodes) {
-        path.resize(size_t(line.level));
-        TreeNode *p = line.level == 0 ? &m_root : path.back();
+    const TreeFile::Outcome parsed = TreeFile::parse(m_fileBytes, [&](int level, QByteArrayView text) {
+        path.resize(size_t(level));
+        TreeNode *p = level == 0 ? &m_root : path.back();
         auto n = std::make_unique<TreeNode>();
-        n->text = line.text;
-        n->display = Cp932::decode(line.text);
+        n->text = QByteArray::fromRawData(text.data(), text.size());
         n->parent = p;
         n->row = int(p->children.size());
-        n->level = line.level;
+        n->level = level;
         path.push_back(n.get());
         p->children.push_back(std::move(n));
         queue(p);
-    }
+    });
+    m_wholeFileRead = parsed.wholeFile && !readFailed;
     endResetModel();
 
     if (!parsed.error.isEmpty())

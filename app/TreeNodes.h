@@ -3,6 +3,7 @@
 #include "TreeNode.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 
@@ -54,6 +55,10 @@ public:
     // (stable). Returns whether any node moved.
     bool sort(const Compare &compare);
 
+    // The text decoded for the screen, made when first asked for: most
+    // nodes of a long journal are never shown in a run.
+    const QString &shown(const TreeNode *node) const;
+
     TreeNode *node(const QModelIndex &index) const;
     QModelIndex indexOf(const TreeNode *node) const;
 
@@ -74,7 +79,11 @@ private:
     void queue(TreeNode *parent);
     void renumber(TreeNode *parent, size_t from);
 
+    void forget(const TreeNode *node);
+
     TreeNode m_root;
+    QByteArray m_fileBytes; // what node texts read from the file point into
+    mutable QHash<const TreeNode *, QString> m_shown;
     QList<QIcon> m_images;
     std::vector<TreeNode *> m_queued;
     bool m_wholeFileRead = true;

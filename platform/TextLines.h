@@ -19,6 +19,31 @@ public:
     // text. An empty text has no lines.
     static QList<QByteArray> split(QByteArrayView bytes);
 
+    // The same lines, handed to visit one by one as views into bytes
+    // (nothing is copied); visit returns false to stop.
+    template<typename Visit>
+    static void forEachLine(QByteArrayView bytes, Visit visit)
+    {
+        const qsizetype nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            bytes = bytes.first(nul);
+        const char *data = bytes.data();
+        const qsizetype size = bytes.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (c != '\r' && c != '\n')
+                continue;
+            if (!visit(QByteArrayView(data + start, i - start)))
+                return;
+            if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        if (start < size)
+            visit(QByteArrayView(data + start, size - start));
+    }
+
     // The first line by the rules of split(), or nullopt when there is none;
     // reads no further than the first break.
     static std::optional<QByteArray> firstLine(QByteArrayView bytes);

@@ -3,32 +3,41 @@
 #include "Cp932.h"
 #include "TextLines.h"
 
-TreeFile::Parsed TreeFile::parse(QByteArrayView bytes)
+TreeFile::Outcome TreeFile::parse(QByteArrayView bytes, const std::function<void(int, QByteArrayView)> &onNode)
 {
-    Parsed result;
+    Outcome outcome;
     if (bytes.contains('\0'))
-        result.wholeFile = false;
-    const QList<QByteArray> lines = TextLines::split(bytes);
-    result.nodes.reserve(lines.size());
+        outcome.wholeFile = false;
     int prevLevel = -1;
-    for (const QByteArray &line : lines) {
+    TextLines::forEachLine(bytes, [&](QByteArrayView line) {
         qsizetype d = 0;
         while (d < line.size() && (line[d] == '\t' || line[d] == ' '))
             ++d;
-        Node node{0, line.sliced(d)};
-        if (prevLevel < 0) {
-            node.level = 0;
-        } else if (d <= prevLevel + 1) {
-            node.level = int(d);
-        } else {
-            result.error = QStringLiteral("アイテム \"%1\" の階層 (%2) が不正です")
-                               .arg(Cp932::decode(node.text), QString::number(d));
-            result.wholeFile = false;
-            break;
+        const QByteArrayView text = line.sliced(d);
+        int level = 0;
+        if (prevLevel >= 0 && d <= prevLevel + 1) {
+            level = int(d);
+        } else if (prevLevel >= 0) {
+            outcome.error = QStringLiteral("アイテム \"%1\" の階層 (%2) が不正です")
+                                .arg(Cp932::decode(text), QString::number(d));
+            outcome.wholeFile = false;
+            return false;
         }
-        prevLevel = node.level;
-        result.nodes.append(std::move(node));
-    }
+        prevLevel = level;
+        onNode(level, text);
+        return true;
+    });
+    return outcome;
+}
+
+TreeFile::Parsed TreeFile::parse(QByteArrayView bytes)
+{
+    Parsed result;
+    const Outcome outcome = parse(bytes, [&result](int level, QByteArrayView text) {
+        result.nodes.append(Node{level, text.toByteArray()});
+    });
+    result.error = outcome.error;
+    result.wholeFile = outcome.wholeFile;
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The index file's form: one line per node in pre-order, the node's level as
 // leading TABs, then its text, then CR LF. There is no escape, so a text
 // that starts with a TAB or a space cannot come back unchanged.
@@ -32,6 +34,15 @@ public:
     // or more levels deeper than the line before stops the load with an
     // error, keeping the nodes read so far.
     static Parsed parse(QByteArrayView bytes);
+
+    struct Outcome
+    {
+        QString error;
+        bool wholeFile = true;
+    };
+    // The same reading, handing each node to onNode(level, text) without
+    // keeping a list: a journal of decades has tens of thousands of lines.
+    static Outcome parse(QByteArrayView bytes, const std::function<void(int, QByteArrayView)> &onNode);
 
     static QByteArray serialize(const QList<Node> &nodes);
 

@@ -30,7 +30,7 @@ QByteArray sj(const QString &text)
 QStringList treeLines(const TMainForm &form)
 {
     QStringList lines;
-    form.nodes()->forEach([&](TreeNode *n) { lines.append(QString(n->level, u' ') + n->display); });
+    form.nodes()->forEach([&](TreeNode *n) { lines.append(QString(n->level, u' ') + form.nodes()->shown(n)); });
     return lines;
 }
 
@@ -119,7 +119,7 @@ void TestStartUp::dayChange()
     QCOMPARE(form.entryWindows().first()->Title(), sj(u"2000年11月20日"_s));
     QCOMPARE(form.entryWindows().first()->windowTitle(), u"2000年11月20日"_s);
     QCOMPARE(treeLines(form), QStringList({u"2000年"_s, u" 11月"_s, u"  19日"_s, u"  20日"_s}));
-    QCOMPARE(form.selectedNode()->display, u"20日"_s);
+    QCOMPARE(form.nodes()->shown(form.selectedNode()), u"20日"_s);
     QVERIFY(journal.errors.isEmpty());
 }
 
