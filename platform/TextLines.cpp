@@ -26,18 +26,23 @@ QByteArray TextLines::toCrLf(QByteArrayView bytes)
 {
     QByteArray out;
     out.reserve(bytes.size() + bytes.size() / 32);
+    const char *data = bytes.data();
     const qsizetype size = bytes.size();
+    qsizetype copied = 0; // bytes before this are in out
     for (qsizetype i = 0; i < size; ++i) {
-        const char c = bytes[i];
+        const char c = data[i];
         if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < size && bytes[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
+            if (i + 1 < size && data[i + 1] == '\n') {
+                ++i; // already a pair: left in the run being copied
+                continue;
+            }
+        } else if (c != '\n') {
+            continue;
         }
+        out.append(data + copied, i - copied);
+        out.append("\r\n", 2);
+        copied = i + 1;
     }
+    out.append(data + copied, size - copied);
     return out;
 }
