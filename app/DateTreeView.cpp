@@ -35,6 +35,12 @@ void DateTreeView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_leftPressed = event->button() == Qt::LeftButton;
+    // A click on empty space keeps the selection: the click then acts on
+    // the node already selected.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
     QTreeView::mousePressEvent(event);
 }
 

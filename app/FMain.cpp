@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QToolButton>
@@ -259,6 +260,20 @@ void TMainForm::bindHandlers()
     // one, as the tree's own window would have.
     connect(m_nodes, &TreeNodes::rowsInserted, this, [this] { update(); });
     connect(m_nodes, &TreeNodes::dataChanged, this, [this] { update(); });
+
+    // The node commands are offered as the tree's context menu. They act on
+    // the selected node; a right click does not change the selection.
+    TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu->popup(TreeView->viewport()->mapToGlobal(pos)); });
+
+    connect(m_nodes, &TreeNodes::textRefused, this, [this](const QString &characters) {
+        const QString notice =
+            QStringLiteral("「%1」は日記に保存できない文字のため、名前は変わりません").arg(characters);
+        const QRect rect = TreeView->visualRect(TreeView->currentIndex());
+        QToolTip::showText(TreeView->viewport()->mapToGlobal(rect.bottomLeft()), notice, TreeView);
+        m_lastNotice = notice;
+    });
 }
 
 void TMainForm::readSettings()
@@ -446,10 +461,20 @@ void TMainForm::TreeViewCompare(const TreeNode *Node1, const TreeNode *Node2, qi
 
 void TMainForm::DeleteNodeMenuItemClick()
 {
+    TreeNode *node = selectedNode();
+    if (!node)
+        return;
+    QMessageBox question(QMessageBox::NoIcon, QStringLiteral("日記の削除"), QStringLiteral("削除してよろしいですか？"),
+                         QMessageBox::Ok | QMessageBox::Cancel, this);
+    question.setDefaultButton(QMessageBox::Ok);
+    if (question.exec() == QMessageBox::Ok)
+        m_nodes->remove(node);
 }
 
 void TMainForm::EditNodeMenuItemClick()
 {
+    if (TreeNode *node = selectedNode())
+        TreeView->edit(m_nodes->indexOf(node));
 }
 
 void TMainForm::FontSizeEditChange()

@@ -68,6 +68,8 @@ public:
     QList<TMemoForm *> entryWindows() const;
     TreeNodes *nodes() const { return m_nodes; }
     TreeNode *selectedNode() const;
+    // The last notice shown for a label the index file could not hold.
+    QString lastNotice() const { return m_lastNotice; }
 
     // Controls, by their designed names.
     QFrame *ControlBar;
@@ -122,6 +124,7 @@ private:
     std::exception_ptr m_deferred;
     QSize m_outerSizeWanted{-1, -1};
     bool m_outerSizeSettled = false;
+    QString m_lastNotice;
 };
 
 extern TMainForm *MainForm;
