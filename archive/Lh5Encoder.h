@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
+#include <optional>
+
+// Packs bytes into an -lh5- stream: 8 KiB sliding window, hash-chain
+// match search with lazy evaluation, one pair of Huffman tables per block.
+class Lh5Encoder final
+{
+public:
+    struct Settings
+    {
+        // Codes per block (1..65535). Fewer codes follow the data more
+        // closely but send the tables more often.
+        int blockCodes = 16384;
+        // How many earlier places with the same three bytes are tried.
+        int chainLimit = 96;
+        // A match this long is taken without looking further.
+        int niceLength = 128;
+        // Once a match this long is found, the search at the next byte
+        // (whether to defer it) is skipped.
+        int lazyLimit = 32;
+        // A match of the minimum length farther than this costs more than
+        // its three literals would.
+        int farMinimumMatch = 4096;
+    };
+
+    // Called after each block with the number of input bytes done so far;
+    // returning false stops the encoder.
+    using Progress = std::function<bool(qint64 doneBytes)>;
+
+    enum class Outcome {
+        Packed,
+        // No stream every reader accepts could be made (only ever for a
+        // few bytes): store the data instead.
+        Unsuitable,
+        Cancelled,
+    };
+
+    struct Result
+    {
+        Outcome outcome = Outcome::Packed;
+        QByteArray packed;
+    };
+
+    Lh5Encoder();
+    explicit Lh5Encoder(const Settings &settings);
+
+    Result encode(QByteArrayView data, const Progress &progress = {}) const;
+
+    // A stream whose last block, from its code count through the padding,
+    // is shorter than this is rejected by libarchive's reader.
+    static constexpr int kMinLastBlockBytes = 8;
+
+private:
+    Settings m_settings;
+};
