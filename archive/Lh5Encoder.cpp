@@ -136,7 +136,7 @@ Lh5Encoder::Lh5Encoder(const Settings &settings)
     : m_settings(settings)
 {
     m_settings.blockCodes = std::clamp(m_settings.blockCodes, 1, Lh5Block::kMaxCodes);
-    m_settings.chainLimit = std::max(m_settings.chainLimit, 1);
+    m_settings.chainLimit = std::max(m_settings.chainLimit, 0);
     m_settings.niceLength = std::clamp(m_settings.niceLength, Lh5Block::kMinMatch, Lh5Block::kMaxMatch);
 }
 
@@ -220,7 +220,7 @@ Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView input, const Progress &prog
         int distance = 0;
         if (pos < hashable) {
             insert(pos);
-            if ((!held || heldLength < lazyLimit)) {
+            if (chainLimit > 0 && (!held || heldLength < lazyLimit)) {
                 length = longestMatch(pos, held ? heldLength : 0, &distance);
                 if (length == Lh5Block::kMinMatch && distance > farMinimum)
                     length = 0;

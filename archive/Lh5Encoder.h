@@ -16,7 +16,8 @@ public:
         // Codes per block (1..65535). Fewer codes follow the data more
         // closely but send the tables more often.
         int blockCodes = 16384;
-        // How many earlier places with the same three bytes are tried.
+        // How many earlier places with the same three bytes are tried;
+        // 0 sends literals only.
         int chainLimit = 96;
         // A match this long is taken without looking further.
         int niceLength = 128;

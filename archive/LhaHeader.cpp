@@ -99,17 +99,16 @@ bool LhaHeader::fits(QByteArrayView path)
 {
     if (path.isEmpty() || path.contains(kStoredSeparator) || path.contains('\0'))
         return false;
-    const auto [folder, name] = splitPath(path);
-    if (name.isEmpty() || name.size() + 3 > kMaxExtension)
-        return false;
-    if (folder.isEmpty())
-        return true;
-    // no empty folder names: "a//b", "/a"
-    for (const QByteArrayView part : QByteArray(folder.toByteArray()).split(kPathSeparator)) {
+    // no empty parts: "/a", "a//b", "a/"
+    for (const QByteArray &part : path.toByteArray().split(kPathSeparator)) {
         if (part.isEmpty())
             return false;
     }
-    return folder.size() + 1 <= kMaxFolderBytes && folder.size() + 1 + 3 <= kMaxExtension;
+    const auto [folder, name] = splitPath(path);
+    if (name.size() + 3 > kMaxExtension)
+        return false;
+    // the folder field ends in a 0xFF of its own
+    return folder.isEmpty() || (folder.size() + 1 <= kMaxFolderBytes && folder.size() + 1 + 3 <= kMaxExtension);
 }
 
 QByteArray LhaHeader::level2(const LhaMember &member)

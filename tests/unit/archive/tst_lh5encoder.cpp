@@ -1,0 +1,53 @@
+#include "Lh5Encoder.h"
+
+#include <QTest>
+
+class TestLh5Encoder final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Worked out by hand from the format and accepted by all three
+    // readers: N = 3; literal A, literal B, a match of 18 at distance 2.
+    void handCheckedStream()
+    {
+        const Lh5Encoder::Result result = Lh5Encoder().encode(QByteArray("AB").repeated(10));
+        QCOMPARE(result.outcome, Lh5Encoder::Outcome::Packed);
+        QCOMPARE(result.packed.toHex(' '), QByteArray("00 03 28 04 4a 20 16 d9 71 80 ac"));
+    }
+
+    // Streams under 8 bytes are refused by libarchive; a single byte
+    // cannot make a longer one.
+    void tooShortForEveryReader()
+    {
+        const Lh5Encoder::Result result = Lh5Encoder().encode(QByteArray("Q"));
+        QCOMPARE(result.outcome, Lh5Encoder::Outcome::Unsuitable);
+        QVERIFY(result.packed.isEmpty());
+    }
+
+    void progressAndCancel()
+    {
+        QByteArray data;
+        for (int i = 0; i < 300000; ++i)
+            data.append(char('a' + (i * i + i / 7) % 26));
+        Lh5Encoder::Settings settings;
+        settings.blockCodes = 1000;
+        QList<qint64> seen;
+        const Lh5Encoder::Result all = Lh5Encoder(settings).encode(data, [&](qint64 done) {
+            seen.append(done);
+            return true;
+        });
+        QCOMPARE(all.outcome, Lh5Encoder::Outcome::Packed);
+        QVERIFY(seen.size() > 2);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QCOMPARE(seen.last(), qint64(data.size()));
+
+        int calls = 0;
+        const Lh5Encoder::Result stopped = Lh5Encoder(settings).encode(data, [&](qint64) { return ++calls < 2; });
+        QCOMPARE(stopped.outcome, Lh5Encoder::Outcome::Cancelled);
+        QCOMPARE(calls, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLh5Encoder)
+#include "tst_lh5encoder.moc"
