@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <utility>
 
 // Collects an -lh5- stream: every field and every code goes out most
 // significant bit first. A mark taken before a block lets the encoder take
@@ -40,6 +41,24 @@ public:
         m_bytes.truncate(mark.bytes);
         m_pending = mark.pending;
         m_pendingBits = mark.pendingBits;
+    }
+
+    // Appends another writer's bits, at whatever bit this one has reached.
+    void append(const BitWriter &other)
+    {
+        if (m_pendingBits == 0) {
+            m_bytes.append(other.m_bytes);
+        } else {
+            const auto *p = reinterpret_cast<const unsigned char *>(other.m_bytes.constData());
+            const qsizetype n = other.m_bytes.size();
+            qsizetype i = 0;
+            for (; i + 4 <= n; i += 4)
+                put(std::uint32_t(p[i]) << 24 | std::uint32_t(p[i + 1]) << 16 | std::uint32_t(p[i + 2]) << 8 | p[i + 3], 32);
+            for (; i < n; ++i)
+                put(p[i], 8);
+        }
+        if (other.m_pendingBits > 0)
+            put(std::uint32_t(other.m_pending & ((std::uint64_t(1) << other.m_pendingBits) - 1)), other.m_pendingBits);
     }
 
     // Pads the last byte with zero bits and hands the stream over.

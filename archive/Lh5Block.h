@@ -37,6 +37,8 @@ public:
     }
 
     int codeCount() const { return int(m_symbols.size()); }
+    const std::array<quint32, kCharSymbols> &charCounts() const { return m_charCounts; }
+    const std::array<quint32, kPositionSymbols> &positionCounts() const { return m_positionCounts; }
     bool isEmpty() const { return m_symbols.empty(); }
     void clear();
 

@@ -2,96 +2,37 @@
 
 #include "BitWriter.h"
 #include "Lh5Block.h"
+#include "Lh5Costs.h"
+#include "Lh5MatchFinder.h"
 
 #include <algorithm>
-#include <cstring>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
-constexpr int kWindow = 8192; // largest distance readers take
-constexpr int kHashBits = 15;
-constexpr int kHashSize = 1 << kHashBits;
-// The chain array is twice the window, so the entry of a position still in
-// the window is never overwritten by a newer one.
-constexpr int kChainSize = 2 * kWindow;
-constexpr int kChainMask = kChainSize - 1;
-constexpr std::int32_t kNone = -(1 << 30);
+constexpr int kMaxThreads = 4;
 
-inline std::uint32_t firstThree(const quint8 *p)
+// Writes `before` (if any) and `last`; keeps them only when the last
+// block, from its count through the padding, is long enough for libarchive.
+bool writeEndingWith(BitWriter &bits, const Lh5Block *before, const Lh5Block &last)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-}
-
-inline std::uint64_t load64(const quint8 *p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-inline std::uint32_t hashAt(const quint8 *p)
-{
-    return (firstThree(p) * 2654435761u) >> (32 - kHashBits);
-}
-
-// Length of the common prefix of a and b, at most `limit` bytes.
-inline int commonLength(const quint8 *a, const quint8 *b, int limit)
-{
-    int n = 0;
-    while (n + 8 <= limit) {
-        const std::uint64_t diff = load64(a + n) ^ load64(b + n);
-        if (diff != 0)
-            return n + (__builtin_ctzll(diff) >> 3);
-        n += 8;
-    }
-    while (n < limit && a[n] == b[n])
-        ++n;
-    return n;
-}
-
-class Writer final
-{
-public:
-    Writer(const quint8 *data, qsizetype size)
-        : m_data(data)
-        , m_size(size)
-    {
-    }
-
-    BitWriter &bits() { return m_bits; }
-
-    // Writes the final blocks so that the last one is long enough for
-    // every reader; false when that cannot be done.
-    bool finish(Lh5Block pending, Lh5Block last);
-
-private:
-    // Bytes from the last block's first byte through the padding.
-    qint64 lastBlockBytes(qint64 startBit) const
-    {
-        return (m_bits.bitCount() + 7) / 8 - startBit / 8;
-    }
-    bool writeEndingWith(const Lh5Block *before, Lh5Block &last);
-
-    const quint8 *m_data;
-    qsizetype m_size;
-    BitWriter m_bits;
-};
-
-bool Writer::writeEndingWith(const Lh5Block *before, Lh5Block &last)
-{
-    const BitWriter::Mark start = m_bits.mark();
+    const BitWriter::Mark start = bits.mark();
     if (before)
-        before->write(m_bits);
-    const qint64 lastStart = m_bits.bitCount();
-    last.write(m_bits);
-    if (lastBlockBytes(lastStart) >= Lh5Encoder::kMinLastBlockBytes)
+        before->write(bits);
+    const qint64 lastStart = bits.bitCount();
+    last.write(bits);
+    if ((bits.bitCount() + 7) / 8 - lastStart / 8 >= Lh5Encoder::kMinLastBlockBytes)
         return true;
-    m_bits.rewind(start);
+    bits.rewind(start);
     return false;
 }
 
-bool Writer::finish(Lh5Block pending, Lh5Block last)
+// The final blocks of the stream; false when no shape of them gives a
+// last block every reader takes. `dataEnd` is just past the input.
+bool finishStream(BitWriter &bits, Lh5Block pending, Lh5Block last, const quint8 *dataEnd)
 {
     if (last.isEmpty()) {
         last = std::move(pending);
@@ -100,7 +41,7 @@ bool Writer::finish(Lh5Block pending, Lh5Block last)
     if (last.isEmpty())
         return true;
     const Lh5Block *before = pending.isEmpty() ? nullptr : &pending;
-    if (writeEndingWith(before, last))
+    if (writeEndingWith(bits, before, last))
         return true;
 
     // A short tail: move codes over from the block before it.
@@ -114,18 +55,28 @@ bool Writer::finish(Lh5Block pending, Lh5Block last)
             pending.append(last);
             last = pending.splitAt(pending.codeCount() / 2);
         }
-        if (writeEndingWith(before, last))
+        if (writeEndingWith(bits, before, last))
             return true;
     }
 
     // Still short means every code of it is one and the same match (so it
     // costs no bits): cut the last match so that a second symbol appears.
-    if (last.isSingleCode() && last.breakLastMatch(m_data + m_size))
-        return writeEndingWith(before, last);
+    if (last.isSingleCode() && last.breakLastMatch(dataEnd))
+        return writeEndingWith(bits, before, last);
     return false;
 }
 
 } // namespace
+
+struct Lh5Encoder::Piece
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    BitWriter bits;
+    Lh5Block pending;
+    Lh5Block current;
+    bool stopped = false;
+};
 
 Lh5Encoder::Lh5Encoder()
     : Lh5Encoder(Settings())
@@ -140,6 +91,95 @@ Lh5Encoder::Lh5Encoder(const Settings &settings)
     m_settings.niceLength = std::clamp(m_settings.niceLength, Lh5Block::kMinMatch, Lh5Block::kMaxMatch);
 }
 
+void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, bool isLast,
+                             const std::function<bool(qint64 done)> &blockDone) const
+{
+    const int blockCodes = m_settings.blockCodes;
+    const int chainLimit = m_settings.chainLimit;
+    const int lazyLimit = m_settings.lazyLimit;
+    const int farMinimum = m_settings.farMinimumMatch;
+    const qsizetype end = piece.end;
+
+    Lh5Costs costs;
+    Lh5MatchFinder finder(data, size, chainLimit, m_settings.niceLength);
+    // Positions whose three bytes can be looked up: all but the last two.
+    const qsizetype hashable = size - 2;
+    for (qsizetype q = std::max<qsizetype>(0, piece.start - Lh5MatchFinder::kWindow);
+         q < piece.start && q < hashable; ++q)
+        finder.insert(q);
+    auto saving = [&](qsizetype at, int length, int distance) {
+        return costs.literals(data + at, length) - costs.match(length, distance);
+    };
+
+    Lh5Block &pending = piece.pending;
+    Lh5Block &current = piece.current;
+
+    // Lazy evaluation: a match found at pos is held back one byte; if the
+    // next byte starts one that saves more, pos goes out as a literal
+    // instead.
+    bool held = false;
+    int heldLength = 0;
+    int heldDistance = 0;
+    int heldSaving = 0;
+    qsizetype pos = piece.start;
+    while (pos < end) {
+        int length = 0;
+        int distance = 0;
+        int gain = 0;
+        if (pos < hashable) {
+            if (chainLimit > 0 && (!held || heldLength < lazyLimit)) {
+                length = finder.find(pos, end, held ? heldLength : 0, costs, &distance);
+                if (length > 0) {
+                    gain = saving(pos, length, distance);
+                    if (gain <= 0 || (length == Lh5Block::kMinMatch && distance > farMinimum))
+                        length = 0;
+                }
+            }
+            finder.insert(pos);
+        }
+        const bool heldIsMatch = held && heldLength >= Lh5Block::kMinMatch;
+        if (heldIsMatch && (length == 0 || gain <= heldSaving)) {
+            current.addMatch(heldLength, heldDistance);
+            const qsizetype matchEnd = pos - 1 + heldLength;
+            for (qsizetype q = pos + 1; q < matchEnd && q < hashable; ++q)
+                finder.insert(q);
+            pos = matchEnd;
+            held = false;
+        } else {
+            if (held)
+                current.addLiteral(data[pos - 1]);
+            held = true;
+            heldLength = length;
+            heldDistance = distance;
+            heldSaving = gain;
+            ++pos;
+        }
+        if (current.codeCount() >= blockCodes) {
+            // One full block stays unwritten, so that a short last block
+            // can still borrow from it.
+            if (!pending.isEmpty())
+                pending.write(piece.bits);
+            costs.learn(current);
+            std::swap(pending, current);
+            current.clear();
+            if (blockDone && !blockDone((held ? pos - 1 : pos) - piece.start)) {
+                piece.stopped = true;
+                return;
+            }
+        }
+    }
+    if (held)
+        current.addLiteral(data[end - 1]);
+    if (!isLast) {
+        if (!pending.isEmpty())
+            pending.write(piece.bits);
+        if (!current.isEmpty())
+            current.write(piece.bits);
+        pending.clear();
+        current.clear();
+    }
+}
+
 Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView input, const Progress &progress) const
 {
     Result result;
@@ -148,115 +188,67 @@ Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView input, const Progress &prog
     if (size == 0)
         return result;
 
-    const int blockCodes = m_settings.blockCodes;
-    const int chainLimit = m_settings.chainLimit;
-    const int niceLength = m_settings.niceLength;
-    const int lazyLimit = m_settings.lazyLimit;
-    const int farMinimum = m_settings.farMinimumMatch;
+    const qsizetype count = std::max<qsizetype>(1, size / kPieceBytes);
+    std::vector<Piece> pieces(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        pieces[i].start = i * kPieceBytes;
+        pieces[i].end = i + 1 == count ? size : (i + 1) * kPieceBytes;
+    }
+    auto done = std::make_unique<std::atomic<qint64>[]>(count);
+    for (qsizetype i = 0; i < count; ++i)
+        done[i] = 0;
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> stop{false};
 
-    auto head = std::make_unique<std::int32_t[]>(kHashSize);
-    std::fill_n(head.get(), kHashSize, kNone);
-    auto chain = std::make_unique<std::int32_t[]>(kChainSize);
-
-    // Positions whose three bytes can be hashed: all but the last two.
-    const qsizetype hashable = size - 2;
-    auto insert = [&](qsizetype pos) {
-        const std::uint32_t h = hashAt(data + pos);
-        chain[pos & kChainMask] = head[h];
-        head[h] = std::int32_t(pos);
-    };
-
-    // The longest match at pos that beats `shorter`, searched among the
-    // places already inserted (pos itself included, so start one back).
-    auto longestMatch = [&](qsizetype pos, int shorter, int *distance) {
-        const int limit = int(std::min<qsizetype>(Lh5Block::kMaxMatch, size - pos));
-        int best = std::max(shorter, Lh5Block::kMinMatch - 1);
-        if (limit <= best)
-            return 0;
-        const quint8 *here = data + pos;
-        const qsizetype oldest = pos - kWindow;
-        qsizetype candidate = chain[pos & kChainMask];
-        int tries = chainLimit;
-        int found = 0;
-        const std::uint32_t first = firstThree(here);
-        while (candidate >= oldest && tries-- > 0) {
-            const quint8 *there = data + candidate;
-            if (there[best] == here[best] && firstThree(there) == first) {
-                const int len = 3 + commonLength(there + 3, here + 3, limit - 3);
-                if (len > best) {
-                    best = len;
-                    found = len;
-                    *distance = int(pos - candidate);
-                    if (len >= niceLength || len == limit)
-                        break;
+    // Every thread takes the next piece until none is left; only the
+    // calling thread reports progress (and may be told to stop).
+    auto work = [&](bool caller) {
+        for (;;) {
+            const qsizetype i = next++;
+            if (i >= count || stop)
+                return;
+            auto blockDone = [&, i](qint64 bytes) {
+                done[i] = bytes;
+                if (caller && progress) {
+                    qint64 sum = 0;
+                    for (qsizetype k = 0; k < count; ++k)
+                        sum += done[k];
+                    if (!progress(sum))
+                        stop = true;
                 }
-            }
-            candidate = chain[candidate & kChainMask];
+                return !stop;
+            };
+            encodePiece(data, size, pieces[i], i + 1 == count, blockDone);
+            done[i] = pieces[i].end - pieces[i].start;
         }
-        return found;
     };
 
-    Writer writer(data, size);
-    Lh5Block pending;
-    Lh5Block current;
-    bool cancelled = false;
-    auto blockFull = [&](qsizetype donePos) {
-        if (!pending.isEmpty())
-            pending.write(writer.bits());
-        std::swap(pending, current);
-        current.clear();
-        if (progress && !progress(donePos))
-            cancelled = true;
-    };
-
-    // Lazy evaluation: a match found at pos is held back one byte; if the
-    // next byte starts a longer one, pos goes out as a literal instead.
-    bool held = false;
-    int heldLength = 0;
-    int heldDistance = 0;
-    qsizetype pos = 0;
-    while (pos < size) {
-        int length = 0;
-        int distance = 0;
-        if (pos < hashable) {
-            insert(pos);
-            if (chainLimit > 0 && (!held || heldLength < lazyLimit)) {
-                length = longestMatch(pos, held ? heldLength : 0, &distance);
-                if (length == Lh5Block::kMinMatch && distance > farMinimum)
-                    length = 0;
-            }
-        }
-        if (held && heldLength >= Lh5Block::kMinMatch && length <= heldLength) {
-            current.addMatch(heldLength, heldDistance);
-            const qsizetype end = pos - 1 + heldLength;
-            for (qsizetype q = pos + 1; q < end && q < hashable; ++q)
-                insert(q);
-            pos = end;
-            held = false;
-        } else {
-            if (held)
-                current.addLiteral(data[pos - 1]);
-            held = true;
-            heldLength = length;
-            heldDistance = distance;
-            ++pos;
-        }
-        if (current.codeCount() >= blockCodes) {
-            blockFull(held ? pos - 1 : pos);
-            if (cancelled) {
-                result.outcome = Outcome::Cancelled;
-                return result;
-            }
+    std::vector<std::thread> helpers;
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxThreads)));
+    for (qsizetype h = 1; h < std::min<qsizetype>(cores, count); ++h) {
+        try {
+            helpers.emplace_back(work, false);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: fewer hands, same result
         }
     }
-    if (held)
-        current.addLiteral(data[size - 1]);
+    work(true);
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (stop) {
+        result.outcome = Outcome::Cancelled;
+        return result;
+    }
 
-    if (!writer.finish(std::move(pending), std::move(current))) {
+    BitWriter bits;
+    for (const Piece &piece : pieces)
+        bits.append(piece.bits);
+    Piece &last = pieces.back();
+    if (!finishStream(bits, std::move(last.pending), std::move(last.current), data + size)) {
         result.outcome = Outcome::Unsuitable;
         return result;
     }
-    result.packed = writer.bits().take();
+    result.packed = bits.take();
     if (progress && !progress(size))
         result.outcome = Outcome::Cancelled;
     return result;

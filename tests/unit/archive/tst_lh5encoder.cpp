@@ -25,10 +25,24 @@ private Q_SLOTS:
         QVERIFY(result.packed.isEmpty());
     }
 
-    void progressAndCancel()
+    // Pieces are packed on as many threads as there are cores; the stream
+    // must not depend on which thread finished first.
+    void samePiecesSameStream()
     {
         QByteArray data;
-        for (int i = 0; i < 300000; ++i)
+        for (int i = 0; i < 3 * Lh5Encoder::kPieceBytes; ++i)
+            data.append(char('a' + (i * i / 3 + i / 11) % 23));
+        const Lh5Encoder::Result first = Lh5Encoder().encode(data);
+        QCOMPARE(first.outcome, Lh5Encoder::Outcome::Packed);
+        for (int round = 0; round < 3; ++round)
+            QCOMPARE(Lh5Encoder().encode(data).packed, first.packed);
+    }
+
+    void progressAndCancel()
+    {
+        // more than one piece, so that the other threads' work is counted
+        QByteArray data;
+        for (int i = 0; i < 2 * Lh5Encoder::kPieceBytes + 300000; ++i)
             data.append(char('a' + (i * i + i / 7) % 26));
         Lh5Encoder::Settings settings;
         settings.blockCodes = 1000;

@@ -159,6 +159,13 @@ private Q_SLOTS:
         QTest::newRow("one-match blocks, 41") << one(QByteArray(1 + 256 * 41, 'z')) << M::Best << 10 << -1 << lh5 << -1;
         QTest::newRow("one-match blocks, 45 + 7")
             << one(QByteArray(1 + 256 * 45 + 7, 'z')) << M::Best << 10 << -1 << lh5 << -1;
+        // inputs over 1 MiB are packed in pieces on several threads
+        QTest::newRow("pieces side by side")
+            << one(TestData::prose(3 * Lh5Encoder::kPieceBytes + 12345, 14)) << M::Best << 0 << -1 << lh5 << -1;
+        QTest::newRow("pieces of one long run")
+            << one(QByteArray(2 * Lh5Encoder::kPieceBytes + 77, 'r')) << M::Best << 0 << -1 << lh5 << 2000;
+        QTest::newRow("pieces of random data forced to lh5")
+            << one(TestData::random(2 * Lh5Encoder::kPieceBytes + 3, 15)) << M::Packed << 0 << -1 << lh5 << -1;
         QTest::newRow("literals 0 and 20 only (19-zero run)") << one(twoLiterals()) << M::Packed << 0 << 0 << lh5 << -1;
         QTest::newRow("Fibonacci counts (length limit)")
             << one(fibonacciLiterals()) << M::Packed << 0 << 0 << lh5 << -1;
