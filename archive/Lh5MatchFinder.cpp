@@ -50,7 +50,7 @@ Lh5MatchFinder::Lh5MatchFinder(const quint8 *data, qsizetype size, int chainLimi
     , m_niceLength(niceLength)
     , m_head4(std::make_unique<std::int32_t[]>(1 << kHash4Bits))
     , m_head3(std::make_unique<std::int32_t[]>(1 << kHash3Bits))
-    , m_chain(std::make_unique<std::int32_t[]>(kChainSize))
+    , m_chain(std::make_unique<quint16[]>(kChainSize))
 {
     std::fill_n(m_head4.get(), 1 << kHash4Bits, kNone);
     std::fill_n(m_head3.get(), 1 << kHash3Bits, kNone);
@@ -67,7 +67,8 @@ void Lh5MatchFinder::insert(qsizetype pos)
     const std::uint32_t word = load32(p);
     m_head3[((word & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits)] = std::int32_t(pos);
     const std::uint32_t h4 = (word * 2654435761u) >> (32 - kHash4Bits);
-    m_chain[pos & kChainMask] = m_head4[h4];
+    const qsizetype back = pos - m_head4[h4];
+    m_chain[pos & kChainMask] = back < kFar ? quint16(back) : kFar;
     m_head4[h4] = std::int32_t(pos);
 }
 
@@ -118,7 +119,7 @@ int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Cos
                     break;
             }
         }
-        candidate = m_chain[candidate & kChainMask];
+        candidate -= m_chain[candidate & kChainMask];
     }
     return found;
 }

@@ -29,9 +29,12 @@ private:
     static constexpr int kGoodLength = 8;
     static constexpr int kHash4Bits = 15;
     static constexpr int kHash3Bits = 13;
-    // Twice the window, so the link of a position still in the window is
-    // never overwritten by a newer one.
+    // Links are distances back to the previous place with the same hash
+    // (kFar: none in reach), two bytes each so the chain stays in the
+    // first-level cache. Twice the window, so the link of a position still
+    // in the window is never overwritten by a newer one.
     static constexpr int kChainSize = 2 * kWindow;
+    static constexpr quint16 kFar = 0xFFFF;
     static constexpr int kChainMask = kChainSize - 1;
     static constexpr std::int32_t kNone = -(1 << 30);
 
@@ -41,5 +44,5 @@ private:
     int m_niceLength;
     std::unique_ptr<std::int32_t[]> m_head4;
     std::unique_ptr<std::int32_t[]> m_head3;
-    std::unique_ptr<std::int32_t[]> m_chain;
+    std::unique_ptr<quint16[]> m_chain;
 };

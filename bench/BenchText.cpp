@@ -22,29 +22,26 @@ double uniform(quint32 &state)
     return (nextRandom(state) >> 8) / double(1 << 24);
 }
 
-// Zipf's law over `count` ranks, as word frequencies in real text follow.
-class Zipf final
+// Zipf's law over `count` ranks, as word frequencies in real text follow:
+// the running sums of the weights, then a pick by binary search.
+std::vector<double> zipfTable(int count, double exponent)
 {
-public:
-    Zipf(int count, double exponent)
-    {
-        double sum = 0;
-        for (int r = 0; r < count; ++r) {
-            sum += 1.0 / std::pow(r + 1.5, exponent);
-            m_cumulative.push_back(sum);
-        }
-        for (double &c : m_cumulative)
-            c /= sum;
+    std::vector<double> cumulative;
+    double sum = 0;
+    for (int r = 0; r < count; ++r) {
+        sum += 1.0 / std::pow(r + 1.5, exponent);
+        cumulative.push_back(sum);
     }
-    int operator()(quint32 &state) const
-    {
-        const double u = uniform(state);
-        return int(std::lower_bound(m_cumulative.begin(), m_cumulative.end(), u) - m_cumulative.begin());
-    }
+    for (double &c : cumulative)
+        c /= sum;
+    return cumulative;
+}
 
-private:
-    std::vector<double> m_cumulative;
-};
+int zipfPick(const std::vector<double> &table, quint32 &state)
+{
+    const double u = uniform(state);
+    return int(std::lower_bound(table.begin(), table.end(), u) - table.begin());
+}
 
 const char *const kEnglishWords[] = {
     "the", "of", "and", "to", "a", "in", "is", "that", "for", "it", "as", "was", "with", "be",
@@ -90,7 +87,7 @@ const char *const kEnglishWords[] = {
 QByteArray englishProse(qsizetype size)
 {
     constexpr int kWords = int(sizeof kEnglishWords / sizeof *kEnglishWords);
-    const Zipf zipf(kWords, 1.1);
+    const std::vector<double> zipf = zipfTable(kWords, 1.1);
     QByteArray text;
     text.reserve(size + 256);
     quint32 state = 0x9E3779B9u;
@@ -109,7 +106,7 @@ QByteArray englishProse(qsizetype size)
     while (text.size() < size) {
         const int words = 6 + int(nextRandom(state) % 20);
         for (int w = 0; w < words; ++w) {
-            QByteArray word(kEnglishWords[zipf(state)]);
+            QByteArray word(kEnglishWords[zipfPick(zipf, state)]);
             if (w == 0)
                 word[0] = char(word[0] - 'a' + 'A');
             if (nextRandom(state) % 40 == 0)
@@ -179,7 +176,7 @@ QByteArray japaneseProse(qsizetype size)
         }
         words.push_back(word);
     }
-    const Zipf zipf(int(words.size()), 1.25);
+    const std::vector<double> zipf = zipfTable(int(words.size()), 1.25);
     constexpr int kParticleCount = int(sizeof kParticles / sizeof *kParticles);
     constexpr int kEndingCount = int(sizeof kEndings / sizeof *kEndings);
 
@@ -191,12 +188,12 @@ QByteArray japaneseProse(qsizetype size)
         for (int s = 0; s < sentences; ++s) {
             const int phrases = 2 + int(nextRandom(state) % 4);
             for (int p = 0; p < phrases; ++p) {
-                text += words[zipf(state)];
+                text += words[zipfPick(zipf, state)];
                 text += QString::fromUtf16(kParticles[nextRandom(state) % kParticleCount]);
                 if (nextRandom(state) % 6 == 0)
                     text += QStringLiteral(u"、");
             }
-            text += words[zipf(state)];
+            text += words[zipfPick(zipf, state)];
             text += QString::fromUtf16(kEndings[nextRandom(state) % kEndingCount]);
             text += QStringLiteral(u"。");
             if (nextRandom(state) % 3 == 0)

@@ -3,29 +3,17 @@
 
 #include "Archiver.h"
 #include "Cp932Name.h"
+#include "JournalFolder.h"
 #include "LhaHeader.h"
 #include "ReaderCheck.h"
 #include "TestData.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-const QString kCommand = QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt");
-const QString kArchive = QStringLiteral("Quillory.lzh");
-
-bool writeFile(const QString &root, const QString &relative, const QByteArray &data)
-{
-    const QString path = QDir(root).filePath(relative);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -60,57 +48,6 @@ QStringList everything(const QString &root)
     return names;
 }
 
-// A journal folder: settings, index, program, entries in the working
-// folder and in M月 and Y年/M月, and files the patterns leave out.
-struct Journal
-{
-    QTemporaryDir dir;
-    QMap<QString, QByteArray> taken;
-    QMap<QString, QByteArray> left;
-
-    Journal()
-    {
-        taken = {
-            {QStringLiteral("Quillory.ini"), QByteArray("[Main]\r\nLastday=2000/11/21\r\n")},
-            {QStringLiteral("Quillory.qix"), QByteArray("2000\x94\x4e\r\n11\x8c\x8e\r\n20\x93\xfa\r\n")},
-            {QStringLiteral("Quillory.exe"), TestData::random(40000, 11)},
-            {QStringLiteral(u"2000年11月.TXT"), QByteArray("month note\r\n")},
-            {QStringLiteral(u"11月/2000年11月20日.TXT"), TestData::prose(30000, 12)},
-            {QStringLiteral(u"2000年/11月/2000年11月21日.TXT"), TestData::prose(20000, 13)},
-            {QStringLiteral(u"2000年/11月/2000年11月22日.TXT"), QByteArray()},
-            // a name code page 932 cannot hold goes in as UTF-8
-            {QStringLiteral(u"café.txt"), QByteArray("caf\xc3\xa9\n")},
-        };
-        left = {
-            {QStringLiteral("notes.doc"), QByteArray("not a journal file")},
-            {QStringLiteral(u"2000年/memo.md"), QByteArray("# memo")},
-            {QStringLiteral("txt"), QByteArray("no extension")},
-        };
-        for (auto it = taken.begin(); it != taken.end(); ++it)
-            writeFile(dir.path(), it.key(), it.value());
-        for (auto it = left.begin(); it != left.end(); ++it)
-            writeFile(dir.path(), it.key(), it.value());
-    }
-
-    QString path(const QString &relative) const { return QDir(dir.path()).filePath(relative); }
-    QString archive() const { return path(kArchive); }
-
-    QList<ReaderCheck::File> files() const
-    {
-        QList<ReaderCheck::File> list;
-        for (auto it = taken.begin(); it != taken.end(); ++it)
-            list.append({it.key(), it.value()});
-        return list;
-    }
-
-    Archiver::Result backUp(const Archiver::ProgressCallback &progress = {}) const
-    {
-        Archiver archiver(dir.path(), &Cp932Name::encode);
-        archiver.setProgressCallback(progress);
-        return archiver.run(kCommand);
-    }
-};
-
 } // namespace
 
 class TestArchiver final : public QObject
@@ -120,7 +57,7 @@ class TestArchiver final : public QObject
 private Q_SLOTS:
     void freshArchive()
     {
-        Journal journal;
+        JournalFolder journal;
         const Archiver::Result result = journal.backUp();
         QVERIFY2(result.ok(), qPrintable(result.message));
         QVERIFY(result.message.isEmpty());
@@ -156,12 +93,12 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, taken);
         QTemporaryDir dir;
-        QVERIFY(writeFile(dir.path(), name, QByteArray("x")));
+        QVERIFY(JournalFolder::writeFile(dir.path(), name, QByteArray("x")));
         Archiver archiver(dir.path(), &Cp932Name::encode);
-        const Archiver::Result result = archiver.run(kCommand);
+        const Archiver::Result result = archiver.run(JournalFolder::kBackUpCommand);
         QVERIFY2(result.ok(), qPrintable(result.message));
         QCOMPARE(result.added.contains(name), taken);
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(kArchive)).contains(Cp932Name::storedPath(name)), taken);
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::kArchiveName)).contains(Cp932Name::storedPath(name)), taken);
     }
 
     void subFoldersOnlyWithRx_data()
@@ -180,7 +117,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         for (const QString &name : {QStringLiteral("top.txt"), QStringLiteral(u"11月/b.txt"),
                                     QStringLiteral(u"2000年/11月/c.txt")})
-            QVERIFY(writeFile(dir.path(), name, name.toUtf8()));
+            QVERIFY(JournalFolder::writeFile(dir.path(), name, name.toUtf8()));
         Archiver archiver(dir.path(), &Cp932Name::encode);
         const Archiver::Result result = archiver.run(command);
         QVERIFY2(result.ok(), qPrintable(result.message));
@@ -193,7 +130,7 @@ private Q_SLOTS:
     // as before.
     void secondBackUp()
     {
-        Journal journal;
+        JournalFolder journal;
         QVERIFY(journal.backUp().ok());
         const QMap<QByteArray, QByteArray> before = membersOf(journal.archive());
         QCOMPARE(before.size(), journal.taken.size());
@@ -201,7 +138,7 @@ private Q_SLOTS:
         const QString changed = QStringLiteral(u"11月/2000年11月20日.TXT");
         const QString deleted = QStringLiteral(u"2000年/11月/2000年11月21日.TXT");
         journal.taken[changed] = TestData::prose(31000, 99);
-        QVERIFY(writeFile(journal.dir.path(), changed, journal.taken[changed]));
+        QVERIFY(JournalFolder::writeFile(journal.root(), changed, journal.taken[changed]));
         QVERIFY(QFile::remove(journal.path(deleted)));
 
         const Archiver::Result result = journal.backUp();
@@ -236,15 +173,15 @@ private Q_SLOTS:
     {
         QFETCH(int, level);
         QTemporaryDir dir;
-        const QString archive = QDir(dir.path()).filePath(kArchive);
-        QVERIFY(writeFile(dir.path(), kArchive, TestData::jlhaArchive(level)));
-        QVERIFY(writeFile(dir.path(), QStringLiteral("h.txt"), QByteArray("new hello\n")));
-        QVERIFY(writeFile(dir.path(), QStringLiteral("Quillory.ini"), QByteArray("[Main]\r\n")));
+        const QString archive = QDir(dir.path()).filePath(JournalFolder::kArchiveName);
+        QVERIFY(JournalFolder::writeFile(dir.path(), JournalFolder::kArchiveName, TestData::jlhaArchive(level)));
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("h.txt"), QByteArray("new hello\n")));
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.ini"), QByteArray("[Main]\r\n")));
         const QByteArray oldMember = membersOf(archive).value("d/s.txt");
         QVERIFY(!oldMember.isEmpty());
 
         Archiver archiver(dir.path(), &Cp932Name::encode);
-        const Archiver::Result result = archiver.run(kCommand);
+        const Archiver::Result result = archiver.run(JournalFolder::kBackUpCommand);
         QVERIFY2(result.ok(), qPrintable(result.message));
         QCOMPARE(result.kept, 1);
         QCOMPARE(result.replaced, QStringList{QStringLiteral("h.txt")});
@@ -268,10 +205,10 @@ private Q_SLOTS:
     void interruptedBackUpLeavesOldArchive()
     {
         QFETCH(bool, cancel);
-        Journal journal;
+        JournalFolder journal;
         QVERIFY(journal.backUp().ok());
         const QByteArray before = readFile(journal.archive());
-        const QStringList filesBefore = everything(journal.dir.path());
+        const QStringList filesBefore = everything(journal.root());
 
         // the members are written in the old archive's order, sorted by path
         const QString trigger = QStringLiteral(u"2000年11月.TXT");
@@ -295,7 +232,7 @@ private Q_SLOTS:
             QVERIFY2(result.message.contains(QStringLiteral(u"ファイルが見つかりません")), qPrintable(result.message));
         }
         QCOMPARE(readFile(journal.archive()), before);
-        QStringList filesAfter = everything(journal.dir.path());
+        QStringList filesAfter = everything(journal.root());
         if (!cancel)
             filesAfter.append(victim);
         filesAfter.sort();
@@ -317,7 +254,7 @@ private Q_SLOTS:
     {
         QFETCH(int, kind);
         QFETCH(QString, reason);
-        Journal journal;
+        JournalFolder journal;
         QVERIFY(journal.backUp().ok());
         QByteArray good = readFile(journal.archive());
         switch (kind) {
@@ -325,22 +262,22 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(journal.archive(), QFile::ReadOwner | QFile::ReadGroup));
             break;
         case 1:
-            QVERIFY(writeFile(journal.dir.path(), kArchive, good.left(good.size() - 100)));
+            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::kArchiveName, good.left(good.size() - 100)));
             break;
         case 2:
             QVERIFY(QFile::remove(journal.archive()));
-            QVERIFY(QDir(journal.dir.path()).mkdir(kArchive));
+            QVERIFY(QDir(journal.root()).mkdir(JournalFolder::kArchiveName));
             break;
         case 3:
             good[20] = 3;
-            QVERIFY(writeFile(journal.dir.path(), kArchive, good));
+            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::kArchiveName, good));
             break;
         }
         const QByteArray before = readFile(journal.archive());
 
         const Archiver::Result result = journal.backUp();
         QCOMPARE(result.status, Archiver::Result::Status::Failed);
-        QVERIFY2(result.message.contains(kArchive), qPrintable(result.message));
+        QVERIFY2(result.message.contains(JournalFolder::kArchiveName), qPrintable(result.message));
         QVERIFY2(result.message.contains(reason), qPrintable(result.message));
         QCOMPARE(readFile(journal.archive()), before);
         QCOMPARE(QFileInfo(journal.archive()).isDir(), kind == 2);
@@ -351,15 +288,15 @@ private Q_SLOTS:
     void archiveDoesNotTakeItself()
     {
         QTemporaryDir dir;
-        QVERIFY(writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
-        QVERIFY(writeFile(dir.path(), QStringLiteral("Quillory.lzh.Ab12Cd"), QByteArray("half an archive")));
-        QVERIFY(writeFile(dir.path(), QStringLiteral("Quillory.lzh.bak"), QByteArray("a copy")));
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.Ab12Cd"), QByteArray("half an archive")));
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.bak"), QByteArray("a copy")));
         Archiver archiver(dir.path(), &Cp932Name::encode);
         for (int round = 0; round < 2; ++round) {
             const Archiver::Result result = archiver.run(QStringLiteral("a -rx Quillory.lzh *"));
             QVERIFY2(result.ok(), qPrintable(result.message));
         }
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(kArchive)).keys(),
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::kArchiveName)).keys(),
                  (QList<QByteArray>{"Quillory.lzh.bak", "a.txt"}));
     }
 
@@ -378,18 +315,18 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, named);
         QTemporaryDir dir;
-        QVERIFY(writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
         Archiver archiver(dir.path(), &Cp932Name::encode);
         const Archiver::Result result = archiver.run(command);
         QCOMPARE(result.status, Archiver::Result::Status::Failed);
         QVERIFY(!result.message.isEmpty());
         QVERIFY2(result.message.contains(named), qPrintable(result.message));
-        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(kArchive)));
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::kArchiveName)));
     }
 
     void progressCountsBytes()
     {
-        Journal journal;
+        JournalFolder journal;
         qint64 total = 0;
         for (const QByteArray &data : std::as_const(journal.taken))
             total += data.size();
