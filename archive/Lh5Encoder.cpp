@@ -97,6 +97,7 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
     const int blockCodes = m_settings.blockCodes;
     const int chainLimit = m_settings.chainLimit;
     const int lazyLimit = m_settings.lazyLimit;
+    const int peekLimit = m_settings.peekLimit;
     const int farMinimum = m_settings.farMinimumMatch;
     const qsizetype end = piece.end;
 
@@ -115,8 +116,8 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
     Lh5Block &current = piece.current;
 
     // Lazy evaluation: a match found at pos is held back one byte; if the
-    // next byte starts one that saves more, pos goes out as a literal
-    // instead.
+    // next byte (or, for a short one, the byte after) starts one that
+    // saves more, the bytes before it go out as literals instead.
     bool held = false;
     int heldLength = 0;
     int heldDistance = 0;
@@ -137,8 +138,27 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
             }
             finder.insert(pos);
         }
-        const bool heldIsMatch = held && heldLength >= Lh5Block::kMinMatch;
-        if (heldIsMatch && (length == 0 || gain <= heldSaving)) {
+        // Matches are weighed by bits saved per byte covered: a longer
+        // match that starts later must make up for the literal before it.
+        bool heldIsMatch = held && heldLength >= Lh5Block::kMinMatch;
+        bool takeNew = length > 0;
+        if (heldIsMatch && length > 0)
+            takeNew = qint64(gain) * heldLength > qint64(heldSaving) * (length + 1);
+        if (heldIsMatch && !takeNew && heldLength < peekLimit && pos + 1 < hashable) {
+            // A short held match may also lose to one two bytes on.
+            int laterDistance = 0;
+            const int later = finder.find(pos + 1, end, heldLength, costs, &laterDistance);
+            if (later > 0) {
+                const qint64 laterGain = saving(pos + 1, later, laterDistance);
+                if (laterGain * heldLength > qint64(heldSaving) * (later + 2)) {
+                    // the held byte and this one go out as literals
+                    heldIsMatch = false;
+                    length = 0;
+                    gain = 0;
+                }
+            }
+        }
+        if (heldIsMatch && !takeNew) {
             current.addMatch(heldLength, heldDistance);
             const qsizetype matchEnd = pos - 1 + heldLength;
             for (qsizetype q = pos + 1; q < matchEnd && q < hashable; ++q)

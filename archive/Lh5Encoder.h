@@ -24,6 +24,9 @@ public:
         // Once a match this long is found, the search at the next byte
         // (whether to defer it) is skipped.
         int lazyLimit = 64;
+        // A held match shorter than this is also weighed against a match
+        // two bytes on.
+        int peekLimit = 6;
         // A match of the minimum length farther than this costs more than
         // its three literals would.
         int farMinimumMatch = 4096;
