@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -75,7 +77,6 @@ struct Lh5Encoder::Piece
     BitWriter bits;
     Lh5Block pending;
     Lh5Block current;
-    bool stopped = false;
 };
 
 Lh5Encoder::Lh5Encoder()
@@ -182,10 +183,8 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
             costs.learn(current);
             std::swap(pending, current);
             current.clear();
-            if (blockDone && !blockDone((held ? pos - 1 : pos) - piece.start)) {
-                piece.stopped = true;
+            if (blockDone && !blockDone((held ? pos - 1 : pos) - piece.start))
                 return;
-            }
         }
     }
     if (held)
@@ -243,18 +242,40 @@ Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView input, const Progress &prog
         }
     };
 
+    // A failure on a helper thread (out of memory) is raised again here,
+    // where the caller can see it, once every thread has stopped.
+    std::exception_ptr helperFailure;
+    std::mutex failureLock;
+    auto help = [&]() {
+        try {
+            work(false);
+        } catch (...) {
+            stop = true;
+            const std::lock_guard<std::mutex> guard(failureLock);
+            helperFailure = std::current_exception();
+        }
+    };
     std::vector<std::thread> helpers;
     const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxThreads)));
     for (qsizetype h = 1; h < std::min<qsizetype>(cores, count); ++h) {
         try {
-            helpers.emplace_back(work, false);
+            helpers.emplace_back(help);
         } catch (const std::system_error &) {
             break; // no more threads to be had: fewer hands, same result
         }
     }
-    work(true);
+    try {
+        work(true);
+    } catch (...) {
+        stop = true;
+        for (std::thread &helper : helpers)
+            helper.join();
+        throw;
+    }
     for (std::thread &helper : helpers)
         helper.join();
+    if (helperFailure)
+        std::rethrow_exception(helperFailure);
     if (stop) {
         result.outcome = Outcome::Cancelled;
         return result;
