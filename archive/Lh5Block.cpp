@@ -1,0 +1,234 @@
+#include "Lh5Block.h"
+
+#include "BitWriter.h"
+#include "HuffmanCode.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int kTableSymbols = 19; // NT
+constexpr int kTableBits = 5; // TBIT
+constexpr int kCharBits = 9; // CBIT
+constexpr int kPositionBits = 4; // PBIT for -lh5-
+constexpr int kMaxCodeLength = 16;
+
+int usedSymbols(std::span<const quint32> counts, int *only)
+{
+    int used = 0;
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+        if (counts[s] > 0) {
+            ++used;
+            *only = int(s);
+        }
+    }
+    return used;
+}
+
+int trimmedCount(const std::vector<quint8> &lengths)
+{
+    int n = int(lengths.size());
+    while (n > 0 && lengths[n - 1] == 0)
+        --n;
+    return n;
+}
+
+} // namespace
+
+void Lh5Block::clear()
+{
+    m_symbols.clear();
+    m_positions.clear();
+    m_charCounts.fill(0);
+    m_positionCounts.fill(0);
+}
+
+void Lh5Block::append(const Lh5Block &other)
+{
+    m_symbols.insert(m_symbols.end(), other.m_symbols.begin(), other.m_symbols.end());
+    m_positions.insert(m_positions.end(), other.m_positions.begin(), other.m_positions.end());
+    for (int s = 0; s < kCharSymbols; ++s)
+        m_charCounts[s] += other.m_charCounts[s];
+    for (int s = 0; s < kPositionSymbols; ++s)
+        m_positionCounts[s] += other.m_positionCounts[s];
+}
+
+Lh5Block Lh5Block::splitAt(int index)
+{
+    Lh5Block rest;
+    std::size_t matchesBefore = 0;
+    for (int i = 0; i < index; ++i)
+        matchesBefore += m_symbols[i] >= 256;
+    for (std::size_t i = index; i < m_symbols.size(); ++i) {
+        const quint16 symbol = m_symbols[i];
+        ++rest.m_charCounts[symbol];
+        --m_charCounts[symbol];
+    }
+    for (std::size_t i = matchesBefore; i < m_positions.size(); ++i) {
+        const int slot = bitLength(m_positions[i]);
+        ++rest.m_positionCounts[slot];
+        --m_positionCounts[slot];
+    }
+    rest.m_symbols.assign(m_symbols.begin() + index, m_symbols.end());
+    rest.m_positions.assign(m_positions.begin() + qsizetype(matchesBefore), m_positions.end());
+    m_symbols.resize(index);
+    m_positions.resize(matchesBefore);
+    return rest;
+}
+
+bool Lh5Block::isSingleCode() const
+{
+    int only = 0;
+    if (usedSymbols(m_charCounts, &only) != 1)
+        return false;
+    return std::adjacent_find(m_positions.begin(), m_positions.end(), std::not_equal_to<>())
+        == m_positions.end();
+}
+
+bool Lh5Block::breakLastMatch(const quint8 *end)
+{
+    if (m_symbols.empty() || m_symbols.back() < 256 || codeCount() + 2 > kMaxCodes)
+        return false;
+    const int length = m_symbols.back() - 253;
+    const int distance = m_positions.back() + 1;
+    --m_charCounts[m_symbols.back()];
+    --m_positionCounts[bitLength(m_positions.back())];
+    m_symbols.pop_back();
+    m_positions.pop_back();
+    const quint8 *tail = end - length;
+    if (length > kMinMatch) {
+        addMatch(length - 1, distance);
+        addLiteral(tail[length - 1]);
+    } else {
+        for (int i = 0; i < length; ++i)
+            addLiteral(tail[i]);
+    }
+    return true;
+}
+
+void Lh5Block::writeSmallLengths(BitWriter &out, const std::vector<quint8> &lengths,
+                                 int countBits, bool skipAfterThird) const
+{
+    const int n = trimmedCount(lengths);
+    out.put(quint32(n), countBits);
+    for (int i = 0; i < n; ++i) {
+        const int len = lengths[i];
+        if (len <= 6) {
+            out.put(quint32(len), 3);
+        } else {
+            // 111, then one 1 for each step past 7, then a closing 0
+            out.put(7, 3);
+            out.put(((1u << (len - 7)) - 1) << 1, len - 6);
+        }
+        if (skipAfterThird && i == 2) {
+            int zeros = 0;
+            while (zeros < 3 && i + 1 + zeros < n && lengths[i + 1 + zeros] == 0)
+                ++zeros;
+            out.put(quint32(zeros), 2);
+            i += zeros;
+        }
+    }
+}
+
+void Lh5Block::write(BitWriter &out) const
+{
+    Q_ASSERT(!m_symbols.empty() && m_symbols.size() <= std::size_t(kMaxCodes));
+    out.put(quint32(m_symbols.size()), 16);
+
+    std::vector<quint8> charLengths(kCharSymbols, 0);
+    std::vector<quint16> charCodes(kCharSymbols, 0);
+    int onlyChar = 0;
+    if (usedSymbols(m_charCounts, &onlyChar) == 1) {
+        // One symbol: an empty T table, then the symbol itself.
+        out.put(0, kTableBits);
+        out.put(0, kTableBits);
+        out.put(0, kCharBits);
+        out.put(quint32(onlyChar), kCharBits);
+    } else {
+        charLengths = HuffmanCode::lengths(m_charCounts, kMaxCodeLength);
+        charCodes = HuffmanCode::codes(charLengths);
+        const int n = trimmedCount(charLengths);
+
+        // The C lengths as T items: runs of zeros shortened, a length L
+        // sent as item L + 2.
+        struct Item
+        {
+            quint8 symbol;
+            quint8 extraBits;
+            quint16 extra;
+        };
+        std::vector<Item> items;
+        std::array<quint32, kTableSymbols> tableCounts{};
+        auto add = [&](int symbol, int extraBits, int extra) {
+            items.push_back({quint8(symbol), quint8(extraBits), quint16(extra)});
+            ++tableCounts[symbol];
+        };
+        for (int i = 0; i < n;) {
+            if (charLengths[i] != 0) {
+                add(charLengths[i] + 2, 0, 0);
+                ++i;
+                continue;
+            }
+            int run = 0;
+            while (i + run < n && charLengths[i + run] == 0)
+                ++run;
+            i += run;
+            if (run <= 2) {
+                for (int k = 0; k < run; ++k)
+                    add(0, 0, 0);
+            } else if (run <= 18) {
+                add(1, 4, run - 3);
+            } else if (run == 19) {
+                add(0, 0, 0);
+                add(1, 4, 15);
+            } else {
+                add(2, kCharBits, run - 20);
+            }
+        }
+
+        int onlyTable = 0;
+        std::vector<quint8> tableLengths(kTableSymbols, 0);
+        std::vector<quint16> tableCodes(kTableSymbols, 0);
+        if (usedSymbols(tableCounts, &onlyTable) == 1) {
+            out.put(0, kTableBits);
+            out.put(quint32(onlyTable), kTableBits);
+        } else {
+            tableLengths = HuffmanCode::lengths(tableCounts, kMaxCodeLength);
+            tableCodes = HuffmanCode::codes(tableLengths);
+            writeSmallLengths(out, tableLengths, kTableBits, true);
+        }
+        out.put(quint32(n), kCharBits);
+        for (const Item &item : items) {
+            out.put(tableCodes[item.symbol], tableLengths[item.symbol]);
+            if (item.extraBits)
+                out.put(item.extra, item.extraBits);
+        }
+    }
+
+    std::vector<quint8> positionLengths(kPositionSymbols, 0);
+    std::vector<quint16> positionCodes(kPositionSymbols, 0);
+    int onlyPosition = 0;
+    const int usedPositions = usedSymbols(m_positionCounts, &onlyPosition);
+    if (usedPositions <= 1) {
+        // No matches at all: still a table, of the one symbol 0.
+        out.put(0, kPositionBits);
+        out.put(quint32(usedPositions == 1 ? onlyPosition : 0), kPositionBits);
+    } else {
+        positionLengths = HuffmanCode::lengths(m_positionCounts, kMaxCodeLength);
+        positionCodes = HuffmanCode::codes(positionLengths);
+        writeSmallLengths(out, positionLengths, kPositionBits, false);
+    }
+
+    std::size_t match = 0;
+    for (const quint16 symbol : m_symbols) {
+        out.put(charCodes[symbol], charLengths[symbol]);
+        if (symbol >= 256) {
+            const unsigned p = m_positions[match++];
+            const int slot = bitLength(p);
+            out.put(positionCodes[slot], positionLengths[slot]);
+            if (slot >= 2)
+                out.put(p & ((1u << (slot - 1)) - 1), slot - 1);
+        }
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Lh5Costs.h"
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+
+// Finds earlier copies of the bytes at a position within the 8 KiB window.
+// Places sharing four bytes are chained, newest first, and walked up to a
+// limit; places sharing only three bytes are remembered one per hash, as
+// a short match is worth taking only when it is near.
+class Lh5MatchFinder final
+{
+public:
+    static constexpr int kWindow = 8192; // largest distance readers take
+
+    Lh5MatchFinder(const quint8 *data, qsizetype size, int chainLimit, int niceLength);
+
+    // The match at `pos`, ending by `end`, longer than `shorter` that
+    // saves the most bits; 0 when there is none. Call before insert(pos).
+    int find(qsizetype pos, qsizetype end, int shorter, const Lh5Costs &costs, int *distance) const;
+
+    // Makes `pos` findable from later positions. Positions in order.
+    void insert(qsizetype pos);
+
+private:
+    static constexpr int kGoodLength = 8;
+    static constexpr int kHash4Bits = 15;
+    static constexpr int kHash3Bits = 13;
+    // Links are distances back to the previous place with the same hash
+    // (kFar: none in reach), two bytes each so the chain stays in the
+    // first-level cache. Twice the window, so the link of a position still
+    // in the window is never overwritten by a newer one.
+    static constexpr int kChainSize = 2 * kWindow;
+    static constexpr quint16 kFar = 0xFFFF;
+    static constexpr int kChainMask = kChainSize - 1;
+    static constexpr std::int32_t kNone = -(1 << 30);
+
+    const quint8 *m_data;
+    qsizetype m_size;
+    int m_chainLimit;
+    int m_niceLength;
+    std::unique_ptr<std::int32_t[]> m_head4;
+    std::unique_ptr<std::int32_t[]> m_head3;
+    std::unique_ptr<quint16[]> m_chain;
+};

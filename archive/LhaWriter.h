@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Lh5Encoder.h"
+#include "LhaMember.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+class QIODevice;
+
+// Writes an LHA archive member by member to a device: level-2 headers,
+// data packed with -lh5- or stored with -lh0- where packing does not pay.
+// Members of an older archive can be copied in unchanged.
+class LhaWriter final
+{
+public:
+    enum class Method {
+        Best, // -lh5- when it is smaller, else -lh0-
+        Stored, // always -lh0-
+        Packed, // always -lh5- (for tests of the coder on any data)
+    };
+
+    struct FileAttributes
+    {
+        quint32 mtime = 0; // Unix seconds, UTC
+        quint16 permissions = 0644; // Unix permission bits
+        quint32 codePage = LhaMember::kCodePage932;
+    };
+
+    explicit LhaWriter(QIODevice *device, Lh5Encoder::Settings settings = {});
+
+    // `path` holds the folders and the name in the archive's encoding with
+    // '/' between them. False when the path does not fit in a header,
+    // when writing fails or when `progress` asked to stop.
+    bool addFile(const QByteArray &path, QByteArrayView data, const FileAttributes &attributes,
+                 Method method = Method::Best, const Lh5Encoder::Progress &progress = {});
+    bool addDirectory(const QByteArray &path, const FileAttributes &attributes);
+    // A whole member (header and data) taken from another archive.
+    bool copyMember(QByteArrayView member);
+    // The closing zero byte.
+    bool finish();
+
+    bool wasCancelled() const { return m_cancelled; }
+    // For the developer: what went wrong, in the device's words.
+    QString errorString() const { return m_error; }
+    // The header and method of the last member added.
+    const LhaMember &lastMember() const { return m_last; }
+
+private:
+    bool writeBytes(QByteArrayView bytes);
+
+    QIODevice *m_device;
+    Lh5Encoder m_encoder;
+    LhaMember m_last;
+    QString m_error;
+    bool m_cancelled = false;
+};

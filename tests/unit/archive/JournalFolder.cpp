@@ -1,0 +1,64 @@
+#include "JournalFolder.h"
+
+#include "Cp932Name.h"
+#include "TestData.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+const QString JournalFolder::kBackUpCommand = QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt");
+const QString JournalFolder::kArchiveName = QStringLiteral("Quillory.lzh");
+
+JournalFolder::JournalFolder()
+{
+    taken = {
+        {QStringLiteral("Quillory.ini"), QByteArray("[Main]\r\nLastday=2000/11/21\r\n")},
+        {QStringLiteral("Quillory.qix"), QByteArray("2000\x94\x4e\r\n11\x8c\x8e\r\n20\x93\xfa\r\n")},
+        {QStringLiteral("Quillory.exe"), TestData::random(40000, 11)},
+        {QStringLiteral(u"2000年11月.TXT"), QByteArray("month note\r\n")},
+        {QStringLiteral(u"11月/2000年11月20日.TXT"), TestData::prose(30000, 12)},
+        {QStringLiteral(u"2000年/11月/2000年11月21日.TXT"), TestData::prose(20000, 13)},
+        {QStringLiteral(u"2000年/11月/2000年11月22日.TXT"), QByteArray()},
+        // a name code page 932 cannot hold goes in as UTF-8
+        {QStringLiteral(u"café.txt"), QByteArray("caf\xc3\xa9\n")},
+    };
+    const QMap<QString, QByteArray> left = {
+        {QStringLiteral("notes.doc"), QByteArray("not a journal file")},
+        {QStringLiteral(u"2000年/memo.md"), QByteArray("# memo")},
+        {QStringLiteral("txt"), QByteArray("no extension")},
+    };
+    for (auto it = taken.begin(); it != taken.end(); ++it)
+        writeFile(root(), it.key(), it.value());
+    for (auto it = left.begin(); it != left.end(); ++it)
+        writeFile(root(), it.key(), it.value());
+}
+
+QString JournalFolder::path(const QString &relative) const
+{
+    return QDir(root()).filePath(relative);
+}
+
+QList<ReaderCheck::File> JournalFolder::files() const
+{
+    QList<ReaderCheck::File> list;
+    for (auto it = taken.begin(); it != taken.end(); ++it)
+        list.append({it.key(), it.value()});
+    return list;
+}
+
+Archiver::Result JournalFolder::backUp(const Archiver::ProgressCallback &progress) const
+{
+    Archiver archiver(root(), &Cp932Name::encode);
+    archiver.setProgressCallback(progress);
+    return archiver.run(kBackUpCommand);
+}
+
+bool JournalFolder::writeFile(const QString &root, const QString &relative, const QByteArray &data)
+{
+    const QString path = QDir(root).filePath(relative);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}

@@ -1,0 +1,72 @@
+#include "TestData.h"
+
+namespace {
+
+quint32 next(quint32 &state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+} // namespace
+
+QByteArray TestData::random(qsizetype size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint32 state = seed | 1;
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char(next(state) >> 24);
+    return data;
+}
+
+QByteArray TestData::counter(qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char(i % 2 == 0 ? (i / 2) & 0xFF : (i / 2) >> 8);
+    return data;
+}
+
+QByteArray TestData::prose(qsizetype size, quint32 seed)
+{
+    static const char *const words[] = {
+        "the", "journal", "keeps", "one", "file", "for", "every", "day", "and", "a", "tree",
+        "of", "years", "months", "days", "in", "its", "left", "pane", "backup", "archive",
+        "entry", "window", "text", "template", "function", "key", "opens", "today", "note",
+    };
+    constexpr int kWords = sizeof words / sizeof *words;
+    QByteArray data;
+    data.reserve(size + 16);
+    quint32 state = seed | 1;
+    int column = 0;
+    while (data.size() < size) {
+        // skewed choice: low indices are common, as in real text
+        const quint32 r = next(state);
+        const int index = int((r % kWords) * ((r >> 8) % kWords) / kWords);
+        const QByteArray word(words[index]);
+        data.append(word);
+        column += int(word.size()) + 1;
+        if (column > 70) {
+            data.append("\r\n");
+            column = 0;
+        } else {
+            data.append(' ');
+        }
+    }
+    data.truncate(size);
+    return data;
+}
+
+QByteArray TestData::jlhaArchive(int level)
+{
+    if (level == 0) {
+        return QByteArray::fromHex(
+            "1b732d6c68302d060000000600000053218f5d200005682e747874345a68656c6c6f0a1d892d6c68302d04000000"
+            "0400000053218f5d200007645c732e747874a2397375620a00");
+    }
+    return QByteArray::fromHex(
+        "1e7e2d6c68302d0b0000000600000053218f5d200105682e747874345a0005000045e5000068656c6c6f0a1ed72d"
+        "6c68302d0e0000000400000053218f5d200105732e747874a23900050000e2d005000264ff00007375620a00");
+}

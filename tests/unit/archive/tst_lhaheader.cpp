@@ -1,0 +1,222 @@
+#include "Crc16.h"
+#include "LhaHeader.h"
+#include "TestData.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(LhaHeader::Problem)
+
+namespace {
+
+// Members read back from a whole archive, stopping at the closing zero.
+QList<LhaMember> readAll(const QByteArray &archive, LhaHeader::Problem *problem)
+{
+    QList<LhaMember> members;
+    qint64 at = 0;
+    *problem = LhaHeader::Problem::None;
+    while (at < archive.size() && archive[at] != '\0') {
+        const std::optional<LhaMember> member = LhaHeader::read(archive, at, problem);
+        if (!member)
+            break;
+        members.append(*member);
+        at += member->totalSize;
+    }
+    return members;
+}
+
+// jlha's level-2 header of hello.txt (49 bytes packed to 40), followed
+// here by 40 stand-in data bytes and the closing zero.
+QByteArray jlhaLevel2()
+{
+    return QByteArray::fromHex("2b00" "2d6c68352d" "28000000" "31000000" "257d9365" "20" "02" "c27d" "00"
+                               "0500" "006cac" "0c00" "0168656c6c6f2e747874" "0000")
+        + QByteArray(40, 'x') + QByteArray(1, '\0');
+}
+
+LhaMember member(const QByteArray &path)
+{
+    LhaMember m;
+    m.method = QByteArrayLiteral("-lh5-");
+    m.packedSize = 1234;
+    m.originalSize = 5678;
+    m.mtime = 974678400;
+    m.dataCrc = 0xBEEF;
+    m.path = path;
+    m.codePage = LhaMember::kCodePage932;
+    m.unixMode = 0100644;
+    return m;
+}
+
+} // namespace
+
+class TestLhaHeader final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsJlhaLevel2()
+    {
+        const QByteArray archive = jlhaLevel2();
+        LhaHeader::Problem problem;
+        const QList<LhaMember> members = readAll(archive, &problem);
+        QCOMPARE(problem, LhaHeader::Problem::None);
+        QCOMPARE(members.size(), 1);
+        const LhaMember &m = members.first();
+        QCOMPARE(m.path, QByteArray("hello.txt"));
+        QCOMPARE(m.method, QByteArray("-lh5-"));
+        QCOMPARE(m.packedSize, 40u);
+        QCOMPARE(m.originalSize, 49u);
+        QCOMPARE(m.mtime, 1704164645u);
+        QCOMPARE(m.dataCrc, quint16(0x7DC2));
+        QCOMPARE(m.totalSize, qint64(43 + 40));
+    }
+
+    void readsOlderLevels_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 0") << TestData::jlhaArchive(0) << 0;
+        QTest::newRow("level 1") << TestData::jlhaArchive(1) << 1;
+    }
+    void readsOlderLevels()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(int, level);
+        LhaHeader::Problem problem;
+        const QList<LhaMember> members = readAll(archive, &problem);
+        QCOMPARE(problem, LhaHeader::Problem::None);
+        QCOMPARE(members.size(), 2);
+        QCOMPARE(members[0].level, level);
+        QCOMPARE(members[0].path, QByteArray("h.txt"));
+        QCOMPARE(members[1].path, QByteArray("d/s.txt"));
+        QCOMPARE(members[1].originalSize, 4u);
+        QCOMPARE(members[1].packedSize, 4u);
+        // the extents must cover the archive exactly up to its closing zero
+        const qint64 end = members[1].offset + members[1].totalSize;
+        QCOMPARE(end, archive.size() - 1);
+        QCOMPARE(archive.mid(end - 4, 4), QByteArray("sub\n"));
+        QCOMPARE(archive.mid(members[0].offset + members[0].totalSize - 6, 6), QByteArray("hello\n"));
+    }
+
+    // What we write, we must read back the same, whatever the path.
+    void writtenHeaderReadsBack_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<int>("codePage");
+        QTest::newRow("plain") << QByteArray("Quillory.ini") << false << 932;
+        QTest::newRow("folders in code page 932")
+            << QByteArray("2000\x94\x4e/11\x8c\x8e/2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa.TXT") << false << 932;
+        // 0x5C as the second byte of a two-byte character is no separator
+        QTest::newRow("second byte 0x5C") << QByteArray("\x95\x5c/\x83\x5c.txt") << false << 932;
+        QTest::newRow("UTF-8 name") << QByteArray("caf\xc3\xa9/na\xc3\xafve.txt") << false << 65001;
+        QTest::newRow("directory") << QByteArray("2000\x94\x4e/11\x8c\x8e") << true << 932;
+    }
+    void writtenHeaderReadsBack()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, directory);
+        QFETCH(int, codePage);
+        LhaMember m = member(path);
+        m.codePage = quint32(codePage);
+        if (directory) {
+            m.method = QByteArrayLiteral("-lhd-");
+            m.isDirectory = true;
+            m.packedSize = m.originalSize = 0;
+        }
+        const QByteArray header = LhaHeader::level2(m);
+        QVERIFY(!header.isEmpty());
+        QCOMPARE(quint8(header[19]), quint8(0x20));
+        QCOMPARE(header[23], 'U');
+
+        QByteArray archive = header + QByteArray(m.packedSize, 'd');
+        LhaHeader::Problem problem;
+        const std::optional<LhaMember> back = LhaHeader::read(archive, 0, &problem);
+        QVERIFY(back);
+        QCOMPARE(back->path, path);
+        QCOMPARE(back->isDirectory, directory);
+        QCOMPARE(back->method, m.method);
+        QCOMPARE(back->packedSize, m.packedSize);
+        QCOMPARE(back->originalSize, m.originalSize);
+        QCOMPARE(back->mtime, m.mtime);
+        QCOMPARE(back->dataCrc, m.dataCrc);
+        QCOMPARE(back->codePage, m.codePage);
+        QCOMPARE(back->unixMode, m.unixMode);
+        QCOMPARE(back->totalSize, archive.size());
+    }
+
+    // 7-Zip takes a level-2 header whose size ends in a 0x00 byte as
+    // padded; the header CRC extension grows by a byte instead.
+    void headerSizeNeverEndsInZeroByte()
+    {
+        for (int nameLength = 1; nameLength <= 600; ++nameLength) {
+            const QByteArray path = QByteArray(nameLength, 'n');
+            const QByteArray header = LhaHeader::level2(member(path));
+            QVERIFY(!header.isEmpty());
+            const int size = quint8(header[0]) | quint8(header[1]) << 8;
+            QCOMPARE(size, header.size());
+            QVERIFY2((size & 0xFF) != 0, qPrintable(QString::number(nameLength)));
+            LhaHeader::Problem problem;
+            const std::optional<LhaMember> back = LhaHeader::read(header + QByteArray(1234, 'd'), 0, &problem);
+            QVERIFY2(back, qPrintable(QString::number(nameLength)));
+            QCOMPARE(back->path, path);
+        }
+    }
+
+    void damageIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<LhaHeader::Problem>("problem");
+
+        const QByteArray good = LhaHeader::level2(member("entry.txt")) + QByteArray(1234, 'd');
+        QByteArray flipped = good;
+        flipped[33] = char(flipped[33] ^ 0x01); // a byte of the file name
+        QByteArray level3 = good;
+        level3[20] = 3;
+        QByteArray level0 = TestData::jlhaArchive(0);
+        level0[8] = char(level0[8] ^ 0x40); // the packed size, under the checksum
+
+        QTest::newRow("header CRC") << flipped << LhaHeader::Problem::BadChecksum;
+        QTest::newRow("cut inside the header") << good.left(40) << LhaHeader::Problem::Truncated;
+        QTest::newRow("cut inside the data") << good.left(good.size() - 1) << LhaHeader::Problem::Truncated;
+        QTest::newRow("level 3") << level3 << LhaHeader::Problem::UnsupportedLevel;
+        QTest::newRow("level 0 checksum") << level0 << LhaHeader::Problem::BadChecksum;
+        QTest::newRow("no method") << QByteArray("garbage that is no LHA header at all") << LhaHeader::Problem::Malformed;
+    }
+    void damageIsReported()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(LhaHeader::Problem, problem);
+        LhaHeader::Problem got;
+        QVERIFY(!LhaHeader::read(archive, 0, &got));
+        QCOMPARE(got, problem);
+    }
+
+    void fits_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("name") << QByteArray("a.txt") << true;
+        QTest::newRow("folders") << QByteArray("a/b/c.txt") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("leading slash") << QByteArray("/a.txt") << false;
+        QTest::newRow("empty folder") << QByteArray("a//b.txt") << false;
+        QTest::newRow("no name") << QByteArray("a/") << false;
+        QTest::newRow("0xFF in a name") << QByteArray("a\xff.txt") << false;
+        // the folder field holds the folders and a closing 0xFF
+        QTest::newRow("folder field of 1024 bytes") << QByteArray(1023, 'f') + "/n" << true;
+        QTest::newRow("folder field of 1025 bytes") << QByteArray(1024, 'f') + "/n" << false;
+        QTest::newRow("name of 4093 bytes") << QByteArray(4093, 'n') << true;
+        QTest::newRow("name of 4094 bytes") << QByteArray(4094, 'n') << false;
+    }
+    void fits()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, fits);
+        QCOMPARE(LhaHeader::fits(path), fits);
+        QCOMPARE(LhaHeader::level2(member(path)).isEmpty(), !fits);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLhaHeader)
+#include "tst_lhaheader.moc"
