@@ -1,20 +1,24 @@
 #include "FMain.h"
 
 #include "AppError.h"
+#include "ArchiverSession.h"
 #include "Clock.h"
 #include "CompareNodes.h"
 #include "Cp932.h"
 #include "DatePicker.h"
 #include "DateText.h"
 #include "DateTreeView.h"
+#include "EntryFiles.h"
 #include "EntryTitle.h"
 #include "ErrorBox.h"
 #include "FAbout.h"
 #include "FMemo.h"
+#include "HintDispatcher.h"
 #include "IniFile.h"
 #include "IntText.h"
 #include "MemoEdit.h"
 #include "TreeImages.h"
+#include "WindowArrangement.h"
 #include "TreeNodes.h"
 
 #include <QAction>
@@ -87,6 +91,17 @@ TMainForm::TMainForm(QWidget *parent)
     m_deferErrors = false;
     if (m_deferred)
         std::rethrow_exception(std::exchange(m_deferred, nullptr));
+
+    // 9.
+    m_hints = new HintDispatcher(
+        [this](QString &text, bool &canShow, HintInfo &info) {
+            try {
+                ApplicationShowHint(text, canShow, info);
+            } catch (...) {
+                // A preview that cannot be made is simply not shown.
+            }
+        },
+        this);
 }
 
 TMainForm::~TMainForm()
@@ -161,6 +176,7 @@ void TMainForm::buildLayout()
     treeBox->setContentsMargins(0, 0, 0, 0);
     TreeView = new DateTreeView(BodyPanel);
     TreeView->setObjectName(QStringLiteral("TreeView"));
+    HintDispatcher::setShowHint(TreeView, true);
     treeBox->addWidget(TreeView);
 
     ImageList = new TreeImages(this);
@@ -503,10 +519,12 @@ void TMainForm::WordWrapViewMenuItemClick()
 
 void TMainForm::TileWindowMenuItemClick()
 {
+    WindowArrangement::tile(ClientArea);
 }
 
 void TMainForm::CascadeWindowMenuItemClick()
 {
+    WindowArrangement::cascade(ClientArea);
 }
 
 void TMainForm::CloseMenuItemClick()
@@ -521,10 +539,32 @@ void TMainForm::AboutMenuItemClick()
 
 void TMainForm::BackUpFileMenuItemClick()
 {
+    ArchiverSession::run(this, QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt"));
 }
 
-void TMainForm::ApplicationShowHint(QString &, bool &, HintInfo &)
+void TMainForm::ApplicationShowHint(QString &HintStr, bool &, HintInfo &HintInfo)
 {
+    auto *tree = qobject_cast<QTreeView *>(HintInfo.HintControl);
+    if (!tree)
+        return;
+    const TreeNode *node = m_nodes->node(tree->indexAt(HintInfo.CursorPos));
+    const QByteArray title = node ? NodeTitle(node) : QByteArray();
+    if (title.isEmpty())
+        return;
+    int year = 0;
+    int month = 0;
+    if (const auto date = EntryTitle::toDate(title)) {
+        year = date->year();
+        month = date->month();
+    }
+    for (const QString &path : EntryFiles::candidates(title, year, month)) {
+        const EntryFiles::FirstLine first = EntryFiles::firstLine(path);
+        if (!first.opened)
+            continue;
+        if (first.line)
+            HintStr = Cp932::decode(*first.line);
+        return;
+    }
 }
 
 void TMainForm::keepUnreadIndex()

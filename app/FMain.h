@@ -8,6 +8,7 @@
 #include <functional>
 
 class DatePicker;
+class HintDispatcher;
 class DateTreeView;
 class TreeImages;
 class QAction;
@@ -120,6 +121,7 @@ private:
     void handle(const std::function<void()> &handler);
 
     TreeNodes *m_nodes;
+    HintDispatcher *m_hints = nullptr;
     bool m_deferErrors = false;
     std::exception_ptr m_deferred;
     QSize m_outerSizeWanted{-1, -1};

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Cp932.h"
 #include "EntryTitle.h"
+#include "TextLines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,29 @@ EntryFiles::ReadResult EntryFiles::read(const QString &path, qint64 maxBytes)
         return result;
     }
     result.status = ReadResult::Ok;
+    return result;
+}
+
+EntryFiles::FirstLine EntryFiles::firstLine(const QString &path)
+{
+    FirstLine result;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return result;
+    result.opened = true;
+    // A preview must cost what its line costs, not what the entry weighs.
+    QByteArray head;
+    char chunk[4096];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        head.append(chunk, n);
+        const QByteArrayView got(chunk, n);
+        if (got.contains('\r') || got.contains('\n') || got.contains('\0'))
+            break;
+    }
+    result.line = TextLines::firstLine(head);
     return result;
 }
 

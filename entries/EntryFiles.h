@@ -42,6 +42,17 @@ public:
     // the editor could not hold them, and a save would then cut them off.
     static ReadResult read(const QString &path, qint64 maxBytes);
 
+    // The first line of a file by the rules of a string list (up to the
+    // first CR, LF or NUL), reading no further than that line. opened is
+    // false when the file cannot be opened; line is empty when the file
+    // holds no line at all.
+    struct FirstLine
+    {
+        bool opened = false;
+        std::optional<QByteArray> line;
+    };
+    static FirstLine firstLine(const QString &path);
+
     // Replaces the file in one step; false when it cannot be created.
     static bool write(const QString &path, QByteArrayView bytes);
 };
