@@ -50,7 +50,9 @@ bool HintDispatcher::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
 
     if (event->type() == QEvent::Leave) {
-        if (m_shownFor == control && !control->underMouse()) {
+        // The control itself hears Leave only when the pointer has left it
+        // altogether; its viewport hears it on the way to the frame too.
+        if (m_shownFor == control && watched == control) {
             QToolTip::hideText();
             m_shownFor = nullptr;
         }

@@ -13,6 +13,7 @@
 #include "FMain.h"
 #include "FMemo.h"
 #include "MemoEdit.h"
+#include "DateTreeView.h"
 #include "TreeNodes.h"
 
 #include <QDir>
@@ -256,11 +257,48 @@ int main(int argc, char **argv)
                         process / startupEmpty);
     }
 
+    std::printf("\nHint preview: time to the hint text (median of %d runs)\n", runs);
+    {
+        write(QStringLiteral("Quillory.qix"), Cp932::encode(QStringLiteral("2020年\r\n\t6月\r\n\t\t15日\r\n")).value());
+        TMainForm form;
+        form.show();
+        form.TreeView->expandAll();
+        QCoreApplication::processEvents();
+        const QModelIndex day = form.nodes()->index(0, 0, form.nodes()->index(0, 0, form.nodes()->index(0, 0)));
+        HintInfo info;
+        info.HintControl = form.TreeView;
+        info.CursorPos = form.TreeView->visualRect(day).center();
+        const QString entry = Cp932::decode(EntryTitle::forDate(QDate(2020, 6, 15))) + QStringLiteral(".TXT");
+        const QByteArray firstLine = Cp932::encode(QStringLiteral("晴れ。朝から散歩に出かけた。\r\n")).value();
+        auto hint = [&] {
+            return repeat(runs * 3, [&] {
+                QString text;
+                bool canShow = true;
+                return timeMs([&] { form.ApplicationShowHint(text, canShow, info); });
+            });
+        };
+        QByteArray small = firstLine;
+        while (small.size() < 100)
+            small += 'x';
+        write(entry, small);
+        const double smallMs = hint();
+        QByteArray large = firstLine;
+        large.reserve(50 * 1024 * 1024);
+        while (large.size() < 50 * 1024 * 1024)
+            large += "The rest of a very long entry, line after line.\r\n";
+        write(entry, large);
+        const double largeMs = hint();
+        row("100-byte entry", smallMs);
+        row("50 MB entry, short first line", largeMs);
+        std::printf("  %-52s %10.2f x  (target: the same within noise)\n", "50 MB / 100 bytes", largeMs / smallMs);
+        QFile::remove(entry);
+    }
+
     std::printf("\nA 10 MB entry (median of %d runs)\n", runs);
     QByteArray big;
-    const QByteArray line = Cp932::encode(QStringLiteral("今日は朝から雨が降っていたので、家で本を読んで過ごした。Quillory 日記のテスト行です。\r\n")).value();
+    const QByteArray bigLine = Cp932::encode(QStringLiteral("今日は朝から雨が降っていたので、家で本を読んで過ごした。Quillory 日記のテスト行です。\r\n")).value();
     while (big.size() < 10 * 1024 * 1024)
-        big += line;
+        big += bigLine;
     const QByteArray title = EntryTitle::forDate(QDate(2020, 6, 15));
     const QString fileName = Cp932::decode(title) + QStringLiteral(".TXT");
     write(fileName, big);
