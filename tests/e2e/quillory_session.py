@@ -98,6 +98,14 @@ class Session:
         self.xdotool("key", "--delay", "40", *keys)
         time.sleep(0.3)
 
+    def hold(self, modifier, *keys):
+        """Keys pressed and released while a modifier is held, as fingers
+        do it (xdotool's "shift+F3" lets go of Shift first)."""
+        self.xdotool("keydown", modifier)
+        self.xdotool("key", "--delay", "40", *keys)
+        self.xdotool("keyup", modifier)
+        time.sleep(0.3)
+
     def click(self, wid, x, y, button=1):
         self.xdotool("mousemove", "--window", str(wid), str(x), str(y))
         time.sleep(0.2)
@@ -114,6 +122,19 @@ class Session:
             window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         window.send_event(event, event_mask=X.NoEventMask)
         d.flush()
+
+    def popups(self):
+        """Mapped override-redirect windows: tool tips, menus, drop-downs."""
+        d = self.x.display
+        found = []
+        for w in d.screen().root.query_tree().children:
+            try:
+                attrs = w.get_attributes()
+            except Exception:
+                continue
+            if attrs.map_state == X.IsViewable and attrs.override_redirect:
+                found.append(w.id)
+        return found
 
     def screenshot(self, path):
         env = dict(os.environ, DISPLAY=self.x.name)

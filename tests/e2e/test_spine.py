@@ -74,4 +74,6 @@ class Spine(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        sys.argv.pop(1)  # where screenshots would go; this test takes none
     unittest.main(verbosity=2)
