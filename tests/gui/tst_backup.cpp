@@ -1,3 +1,4 @@
+#include "GuiHelpers.h"
 #include "JournalFolder.h"
 
 #include "ArchiverSession.h"
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray sj(const QString &text)
-{
-    return Cp932::encode(text).value();
-}
 
 // Member paths (decoded) and their original sizes, read with our own header
 // reader; the readers' verdicts are the archive tests' business.

@@ -1,3 +1,4 @@
+#include "GuiHelpers.h"
 #include "JournalFolder.h"
 
 #include "Cp932.h"
@@ -16,11 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray sj(const QString &text)
-{
-    return Cp932::encode(text).value();
-}
 
 // An edit as the user makes one: it marks the text modified.
 void retype(MemoEdit *memo, const QString &text)

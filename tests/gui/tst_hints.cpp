@@ -1,3 +1,4 @@
+#include "GuiHelpers.h"
 #include "JournalFolder.h"
 
 #include "Cp932.h"
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray sj(const QString &text)
-{
-    return Cp932::encode(text).value();
-}
 
 const QString Day = u"2000年11月20日.TXT"_s;
 const QString InMonth = u"11月/2000年11月20日.TXT"_s;

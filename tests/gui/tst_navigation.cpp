@@ -1,3 +1,4 @@
+#include "GuiHelpers.h"
 #include "JournalFolder.h"
 
 #include "Cp932.h"
@@ -27,24 +28,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray sj(const QString &text)
-{
-    return Cp932::encode(text).value();
-}
-
 QStringList titles(const TMainForm &form)
 {
     QStringList out;
     for (TMemoForm *f : form.entryWindows())
         out.append(f->windowTitle());
     return out;
-}
-
-QStringList treeLines(const TMainForm &form)
-{
-    QStringList lines;
-    form.nodes()->forEach([&](TreeNode *n) { lines.append(QString(n->level, u' ') + form.nodes()->shown(n)); });
-    return lines;
 }
 
 // The node reached from the roots by these labels.

@@ -1,3 +1,4 @@
+#include "GuiHelpers.h"
 #include "JournalFolder.h"
 
 #include "AppError.h"
@@ -8,6 +9,7 @@
 #include "FMemo.h"
 #include "MemoEdit.h"
 #include "StartUp.h"
+#include "TreeFile.h"
 #include "TreeNodes.h"
 
 #include <QAction>
@@ -18,23 +20,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QByteArray sj(const QString &text)
-{
-    return Cp932::encode(text).value();
-}
-
-// The tree as indented lines of text, for comparing.
-QStringList treeLines(const TMainForm &form)
-{
-    QStringList lines;
-    form.nodes()->forEach([&](TreeNode *n) { lines.append(QString(n->level, u' ') + form.nodes()->shown(n)); });
-    return lines;
-}
-
-} // namespace
 
 class TestStartUp final : public QObject
 {
@@ -58,6 +43,8 @@ private Q_SLOTS:
     void unreadableIndexIsNotReplaced();
     void shutdownFailureSkipsNothing();
     void handlerErrorReachesBoxAndProgramGoesOn();
+    void badFilesLoseNothing_data();
+    void badFilesLoseNothing();
 };
 
 void TestStartUp::firstStartInEmptyFolder()
@@ -347,6 +334,95 @@ void TestStartUp::handlerErrorReachesBoxAndProgramGoesOn()
     form.FontSizeEdit->setText(u"14"_s);
     QCOMPARE(journal.errors.size(), 1);
     QCOMPARE(journal.read(u"Quillory.ini"_s), "[Memo]\r\nFontSize=14\r\n"_ba);
+}
+
+void TestStartUp::badFilesLoseNothing_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<qint64>("iniSize"); // > 0: a sparse settings file of that size instead
+    QTest::addColumn<QByteArray>("entry");
+
+    QByteArray noise;
+    for (int i = 0; i < 20000; ++i)
+        noise += char((i * 2654435761u) >> 13);
+    QByteArray manyRoots;
+    for (int i = 0; i < 200000; ++i)
+        manyRoots += "x\r\n";
+    const QByteArray lastday = "[Application]\r\nLastday=2000/11/19\r\n"_ba;
+
+    QTest::newRow("binary settings") << QByteArray() << lastday + noise << qint64(0) << QByteArray();
+    QTest::newRow("settings without sections") << QByteArray() << "Left=5\r\nWidth=3\r\n"_ba << qint64(0)
+                                              << QByteArray();
+    QTest::newRow("hand-edited settings")
+        << QByteArray() << "  [ Window ]  \r\n  Left = 40 \r\n; note\r\n[Memo]\r\nFontSize=\"12\"\r\n"_ba << qint64(0)
+        << QByteArray();
+    QTest::newRow("huge settings") << QByteArray() << QByteArray() << qint64(65) * 1024 * 1024 << QByteArray();
+    QTest::newRow("binary index") << noise << lastday << qint64(0) << QByteArray();
+    QTest::newRow("200 000 roots") << manyRoots << lastday << qint64(0) << QByteArray();
+    QTest::newRow("one 5 MB line") << QByteArray(5 * 1024 * 1024, 'a') << lastday << qint64(0) << QByteArray();
+    QTest::newRow("binary entry") << QByteArray() << lastday << qint64(0) << noise;
+}
+
+void TestStartUp::badFilesLoseNothing()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QByteArray, ini);
+    QFETCH(qint64, iniSize);
+    QFETCH(QByteArray, entry);
+    JournalFolder journal;
+    if (!index.isEmpty())
+        journal.write(u"Quillory.qix"_s, index);
+    if (iniSize > 0) {
+        QFile f(journal.path(u"Quillory.ini"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(iniSize));
+    } else if (!ini.isEmpty()) {
+        journal.write(u"Quillory.ini"_s, ini);
+    }
+    if (!entry.isEmpty())
+        journal.write(u"2000年11月20日.TXT"_s, entry);
+    {
+        TMainForm form;
+        StartUp::dayChangeCheck(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (ini.contains("Left = 40"))
+            QCOMPARE(form.frameGeometry().x(), 40);
+    }
+
+    // Settings: what was there is still there, or the file was not touched.
+    if (iniSize > 0) {
+        QCOMPARE(QFileInfo(journal.path(u"Quillory.ini"_s)).size(), iniSize);
+        QVERIFY(!journal.errors.isEmpty()); // the failed writes were shown
+    } else {
+        const QByteArray after = journal.read(u"Quillory.ini"_s);
+        for (const QByteArray &line : ini.split('\n')) {
+            // Start-up writes the font size back in its own form; shutdown
+            // writes the day and the geometry.
+            if (!line.contains("Lastday") && !line.contains("Left") && !line.contains("FontSize"))
+                QVERIFY2(after.contains(line), line.constData());
+        }
+        QVERIFY(journal.errors.isEmpty());
+    }
+    // Index: every node saved again (beside today's new ones), or the
+    // file's bytes kept beside it.
+    if (!index.isEmpty()) {
+        const TreeFile::Parsed before = TreeFile::parse(index);
+        if (before.wholeFile) {
+            QHash<QByteArray, int> count;
+            for (const TreeFile::Node &n : TreeFile::parse(journal.read(u"Quillory.qix"_s)).nodes)
+                ++count[n.text];
+            for (const TreeFile::Node &n : before.nodes)
+                QVERIFY(count[n.text]-- > 0);
+            QVERIFY(!journal.exists(u"Quillory-1.qix"_s));
+        } else {
+            QCOMPARE(journal.read(u"Quillory-1.qix"_s), index);
+        }
+    }
+    // The entry was not changed, so it was not written.
+    if (!entry.isEmpty())
+        QCOMPARE(journal.read(u"2000年11月20日.TXT"_s), entry);
 }
 
 QTEST_MAIN(TestStartUp)

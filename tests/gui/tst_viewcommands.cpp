@@ -1,3 +1,4 @@
+#include "GuiHelpers.h"
 #include "JournalFolder.h"
 
 #include "Cp932.h"
@@ -21,11 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray sj(const QString &text)
-{
-    return Cp932::encode(text).value();
-}
 
 MemoEdit *openEntry(TMainForm &form, QDate date)
 {

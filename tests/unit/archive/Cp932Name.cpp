@@ -1,16 +1,10 @@
 #include "Cp932Name.h"
 
-#include <QStringEncoder>
+#include "Cp932.h"
 
 std::optional<QByteArray> Cp932Name::encode(QStringView name)
 {
-    QStringEncoder encoder("windows-31j");
-    if (!encoder.isValid())
-        return std::nullopt;
-    QByteArray bytes = encoder.encode(name);
-    if (encoder.hasError())
-        return std::nullopt;
-    return bytes;
+    return Cp932::encode(name);
 }
 
 QByteArray Cp932Name::storedPath(const QString &path)

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Stand-in for the application's code page 932 module in these tests:
-// Qt's converter, with a name it cannot hold reported as such.
+// Names as the application hands them to the archiver: its code page 932
+// module, with a name it cannot hold reported as such.
 class Cp932Name final
 {
 public:
