@@ -6,6 +6,7 @@
 #include "FAbout.h"
 #include "FMain.h"
 #include "IniFile.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 
@@ -41,6 +42,13 @@ int StartUp::run()
             mainForm->showMinimized();
         else
             mainForm->show();
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::requested, mainForm.get(), [&] {
+            // As the close box does; a modal box still open is closed too.
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            mainForm->close();
+        });
         QApplication::exec();
     }
     // The About window goes first, then the main window, whose destruction

@@ -140,6 +140,15 @@ class Session:
         env = dict(os.environ, DISPLAY=self.x.name)
         subprocess.run([need("import"), "-window", "root", path], env=env, check=True)
 
+    def program_pid(self):
+        """faketime runs the program as its child; the program's own pid."""
+        with open(f"/proc/{self.proc.pid}/task/{self.proc.pid}/children") as f:
+            children = f.read().split()
+        return int(children[0]) if children else self.proc.pid
+
+    def signal(self, number):
+        os.kill(self.program_pid(), number)
+
     # --- end ---------------------------------------------------------------
     def wait(self, timeout=20):
         try:

@@ -2,6 +2,7 @@
 closing the main window as a window manager does; the files it leaves."""
 
 import os
+import signal
 import sys
 import unittest
 
@@ -70,6 +71,19 @@ class Spine(unittest.TestCase):
         session.close_window(main)
         self.assertEqual(session.wait(), 0)
         self.assertEqual(self.journal.read("11月/2000年11月20日.TXT"), sjis("朝\r\n日記"))
+
+    def test_logout_saves_like_closing(self):
+        """The system asks the program to end (SIGTERM at logout or
+        shutdown): what was typed is saved as when the window is closed."""
+        session = self.start("2000-11-20")
+        main = session.find("^Quillory( |$)")
+        session.focus(main)
+        session.key("alt+t")
+        session.type("before logout")
+        session.signal(signal.SIGTERM)
+        self.assertEqual(session.wait(), 0)
+        self.assertEqual(self.journal.read("2000年11月20日.TXT"), b"before logout")
+        self.assertTrue(self.journal.read("Quillory.ini").startswith(b"[Application]\r\nLastday=2000/11/20\r\n"))
 
 
 if __name__ == "__main__":
