@@ -1,5 +1,6 @@
 #include "FAbout.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -25,11 +26,18 @@ QPixmap logo()
     p.drawPolygon(feather);
     p.drawLine(QPointF(4, 30), QPointF(18, 10));
     QFont font(QStringLiteral("serif"));
-    font.setPixelSize(15);
+    font.setPixelSize(12);
     font.setItalic(true);
     p.setFont(font);
     p.setPen(QColor(0x20, 0x30, 0x70));
-    p.drawText(QRect(24, 8, 55, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quillory"));
+    // Shrink the name until it fits beside the quill, whatever face the
+    // system gives for "serif".
+    const QRect room(22, 6, 56, 22);
+    while (font.pixelSize() > 7 && QFontMetrics(font).horizontalAdvance(QStringLiteral("Quillory")) > room.width()) {
+        font.setPixelSize(font.pixelSize() - 1);
+        p.setFont(font);
+    }
+    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quillory"));
     return pixmap;
 }
 
@@ -56,6 +64,9 @@ TAboutForm::TAboutForm(QWidget *parent)
     bold.setPixelSize(21);
     bold.setBold(true);
     Label->setFont(bold);
+    // Labels size themselves to their text; the designed box is what the
+    // face it was designed with needed.
+    Label->adjustSize();
 
     CopyrigntLabel = new QLabel(QStringLiteral("Copyright (C) 2026 The Quillory developers"), this);
     CopyrigntLabel->setObjectName(QStringLiteral("CopyrigntLabel"));
