@@ -1,0 +1,86 @@
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestAtomicFile final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void replacesAndKeepsPermissions();
+    void refusals_data();
+    void refusals();
+};
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : "<missing>"_ba;
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+void TestAtomicFile::replacesAndKeepsPermissions()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"entry.TXT"_s);
+    QVERIFY(AtomicFile::write(path, "first"));
+    QCOMPARE(contents(path), "first"_ba);
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, mode));
+    QVERIFY(AtomicFile::write(path, "second, longer"));
+    QCOMPARE(contents(path), "second, longer"_ba);
+    // The "user" bits repeat the owner's for the file's owner; compare the rest.
+    QCOMPARE(QFile::permissions(path) & ~QFileDevice::Permissions(0x0F00), mode);
+    QVERIFY(AtomicFile::write(path, QByteArrayView()));
+    QCOMPARE(contents(path), QByteArray());
+    // Nothing is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"entry.TXT"_s});
+}
+
+void TestAtomicFile::refusals_data()
+{
+    QTest::addColumn<QString>("setup"); // what stands at the path
+    QTest::newRow("read-only file") << u"read-only"_s;
+    QTest::newRow("a folder") << u"folder"_s;
+    QTest::newRow("missing folder") << u"missing"_s;
+}
+
+void TestAtomicFile::refusals()
+{
+    QFETCH(QString, setup);
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"entry.TXT"_s);
+    if (setup == u"read-only") {
+        put(path, "old");
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+    } else if (setup == u"folder") {
+        QVERIFY(QDir(dir.path()).mkdir(u"entry.TXT"_s));
+    } else {
+        path = dir.filePath(u"no/entry.TXT"_s);
+    }
+    QString why;
+    QVERIFY(!AtomicFile::write(path, "new", &why));
+    QVERIFY(!why.isEmpty());
+    if (setup == u"read-only")
+        QCOMPARE(contents(path), "old"_ba);
+    if (setup == u"folder")
+        QVERIFY(QFileInfo(path).isDir());
+}
+
+QTEST_APPLESS_MAIN(TestAtomicFile)
+#include "tst_atomicfile.moc"
