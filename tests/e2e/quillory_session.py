@@ -83,6 +83,18 @@ class Session:
             time.sleep(0.1)
         raise RuntimeError(f"no window named {name!r} appeared")
 
+    def wait_until(self, predicate, what, timeout=15):
+        """Polls until predicate() holds: a loaded machine may be slow."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if predicate():
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"timed out waiting for {what}")
+
+    def wait_title(self, wid, ending):
+        self.wait_until(lambda: self.title(wid).endswith(ending), f"a window title ending in {ending!r}")
+
     def title(self, wid):
         return self.xdotool("getwindowname", str(wid))
 

@@ -58,20 +58,20 @@ class Commands(unittest.TestCase):
         s = self.start()
         s.key("alt+t")
         s.key("alt+t")  # today again: the same window comes forward
-        self.assertTrue(s.title(self.main).endswith("[2000年11月20日]"), s.title(self.main))
+        s.wait_title(self.main, "[2000年11月20日]")
 
         # The calendar: open it with its button, move a day on, take it.
         s.click(self.main, *PICKER_ARROW)
         s.key("Right")
         s.key("Return")
         time.sleep(0.5)
-        self.assertTrue(s.title(self.main).endswith("[2000年11月21日]"), s.title(self.main))
+        s.wait_title(self.main, "[2000年11月21日]")
 
         # Rows: 2000年, 11月, 20日, 21日.
         s.click(self.main, TREE_X, row_y(2))
-        self.assertTrue(s.title(self.main).endswith("[2000年11月20日]"), s.title(self.main))
+        s.wait_title(self.main, "[2000年11月20日]")
         s.click(self.main, TREE_X, row_y(1))
-        self.assertTrue(s.title(self.main).endswith("[2000年11月]"), s.title(self.main))
+        s.wait_title(self.main, "[2000年11月]")
 
         # Rename 21日 in place through the context menu.
         s.click(self.main, TREE_X, row_y(3))
@@ -101,8 +101,8 @@ class Commands(unittest.TestCase):
         s.type("hello")
         s.key("shift+Home")
         s.hold("shift", "F3")
-        ini = self.journal.read("Quillory.ini")
-        self.assertIn(b"[Input]\r\n114=hello\r\n", ini)
+        s.wait_until(lambda: b"[Input]\r\n114=hello\r\n" in self.journal.read("Quillory.ini"),
+                     "the template in the settings file")
         s.key("End", "Return")
         s.type("$year/$month/$day")
         s.key("shift+Home")
