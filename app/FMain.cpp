@@ -456,7 +456,7 @@ void TMainForm::paintEvent(QPaintEvent *event)
         // size the one the settings asked for, once.
         m_outerSizeSettled = true;
         const QSize frame = frameGeometry().size() - size();
-        if (!frame.isEmpty() && (m_outerSizeWanted.width() >= 0 || m_outerSizeWanted.height() >= 0)) {
+        if (!frame.isNull() && (m_outerSizeWanted.width() >= 0 || m_outerSizeWanted.height() >= 0)) {
             resize(m_outerSizeWanted.width() >= 0 ? m_outerSizeWanted.width() - frame.width() : width(),
                    m_outerSizeWanted.height() >= 0 ? m_outerSizeWanted.height() - frame.height() : height());
         }
