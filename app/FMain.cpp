@@ -65,34 +65,31 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
     , m_nodes(new TreeNodes(this))
 {
-    // 1. The designed layout and its handlers.
+    // The order of these steps is the order the settings and the tree have
+    // always been read in; the font size edit's change handler runs in it.
     buildLayout();
     buildMenus();
     bindHandlers();
 
-    // 2.
     setWindowTitle(QStringLiteral("Quillory"));
 
-    // 3. A missing or damaged index leaves the tree with what could be read.
+    // A missing or damaged index leaves the tree with what could be read.
     try {
         m_nodes->loadFromFile(IndexFileName);
     } catch (const AppError &) {
     }
 
-    // 4. The image rule, over whatever the load left.
+    // The image rule, over whatever the load left.
     m_nodes->forEach([this](TreeNode *n) { applyImageRule(n); });
 
-    // 5.
     DateTimePicker->setDate(Clock::today());
 
-    // 6.-8.
     m_deferErrors = true;
     readSettings();
     m_deferErrors = false;
     if (m_deferred)
         std::rethrow_exception(std::exchange(m_deferred, nullptr));
 
-    // 9.
     m_hints = new HintDispatcher(
         [this](QString &text, bool &canShow, HintInfo &info) {
             try {
