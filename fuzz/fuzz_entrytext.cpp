@@ -1,5 +1,6 @@
 // An entry file opened in the editor and saved again unedited comes back
-// as its own bytes with every line break made CR LF, whatever the bytes.
+// as its own bytes with every line break made CR LF, whatever the bytes;
+// its hint shows the line a list of its lines starts with.
 
 #include "EntryText.h"
 #include "FuzzInput.h"
@@ -25,5 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Normalising twice changes nothing more.
     FUZZ_REQUIRE(TextLines::toCrLf(normalised) == normalised);
+
+    // The hint preview reads only the first line, by the rules the index
+    // file's lines follow.
+    const QList<QByteArray> lines = TextLines::split(bytes);
+    const std::optional<QByteArray> first = TextLines::firstLine(bytes);
+    FUZZ_REQUIRE(first.has_value() == !lines.isEmpty());
+    if (first)
+        FUZZ_REQUIRE(*first == lines.first());
     return 0;
 }
