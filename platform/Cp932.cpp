@@ -110,6 +110,16 @@ char16_t jisVariant(char16_t c)
     }
 }
 
+// Whether the byte at i and the one after it make one character, as
+// Cp932::decode() reads them: a lead byte whose pair is no character stands
+// alone (it decodes to an escape), and the byte after it starts the next
+// character.
+bool pairsWithNext(DecodeTables &tables, QByteArrayView bytes, qsizetype i)
+{
+    return Cp932::isLeadByte(bytes[i]) && i + 1 < bytes.size()
+           && tables.pair(static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1])) != Invalid;
+}
+
 bool needsSpecialHandling(char16_t c)
 {
     return Cp932::isEscape(c) || jisVariant(c) != c || QChar::isSurrogate(c);
@@ -225,15 +235,16 @@ QString Cp932::unencodable(QStringView text)
 
 qsizetype Cp932::indexOf(QByteArrayView text, QByteArrayView needle, qsizetype from)
 {
-    if (needle.isEmpty())
-        return from <= text.size() ? from : -1;
-    qsizetype i = 0;
     // Walk character by character from the start: only the start tells
-    // where the boundaries are.
-    while (i < text.size()) {
+    // where the boundaries are, and they are the ones decode() shows. The
+    // end counts as one too, for an empty needle.
+    auto &tables = DecodeTables::instance();
+    qsizetype i = 0;
+    for (;;) {
         if (i >= from && text.sliced(i).startsWith(needle))
             return i;
-        i += isLeadByte(text[i]) ? 2 : 1;
+        if (i >= text.size())
+            return -1;
+        i += pairsWithNext(tables, text, i) ? 2 : 1;
     }
-    return -1;
 }

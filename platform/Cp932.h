@@ -45,7 +45,8 @@ public:
     static bool isLeadByte(char byte) { return Cp932Char::isLeadByte(static_cast<uchar>(byte)); }
 
     // Position of the first occurrence of needle at or after from that starts
-    // on a character boundary (never on the second byte of a two-byte
-    // character), or -1.
+    // on a character boundary as decode() draws them (never on the second
+    // byte of a two-byte character; the byte after a stray lead byte starts
+    // a character of its own), or -1.
     static qsizetype indexOf(QByteArrayView text, QByteArrayView needle, qsizetype from = 0);
 };

@@ -210,6 +210,10 @@ void ProfileFile::setValue(QByteArrayView section, QByteArrayView key, QByteArra
         if (at.next == at.end) // the file's last line, without a line break
             added.append(brk);
         added.append(key).append('=').append(value).append(brk);
+        // A CR that ends the new line and an LF that starts the next would
+        // read as one break, and the empty line after would be gone.
+        if (added.endsWith('\r') && at.next < m_bytes.size() && m_bytes.at(at.next) == '\n')
+            added.append('\n');
         m_bytes.insert(at.next, added);
         return;
     }
@@ -229,8 +233,20 @@ bool ProfileFile::removeKey(QByteArrayView section, QByteArrayView key)
             doomed.append(line);
         return true;
     });
-    // Last first, so that the positions of the earlier lines stay right.
-    for (auto it = doomed.crbegin(); it != doomed.crend(); ++it)
-        m_bytes.remove(it->begin, it->next - it->begin);
-    return !doomed.isEmpty();
+    if (doomed.isEmpty())
+        return false;
+    QByteArray kept;
+    kept.reserve(m_bytes.size());
+    qsizetype copied = 0;
+    for (const Line &line : std::as_const(doomed)) {
+        kept.append(QByteArrayView(m_bytes).sliced(copied, line.begin - copied));
+        copied = line.next;
+        // The lone CR that ended the line before and an LF that starts the
+        // line after would now read as one break, losing that empty line.
+        if (kept.endsWith('\r') && copied < m_bytes.size() && m_bytes.at(copied) == '\n')
+            kept.append('\n');
+    }
+    kept.append(QByteArrayView(m_bytes).sliced(copied));
+    m_bytes = std::move(kept);
+    return true;
 }

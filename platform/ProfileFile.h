@@ -27,9 +27,11 @@
 //   - a value comes back as at most its first MaxValueLength bytes;
 //   - NUL and other control bytes are ordinary bytes.
 //
-// Editing keeps every line it does not change byte for byte. Lines it adds
-// end like the file's first line does (CR LF when the file has no line
-// break yet). A value is written exactly as given: blanks or quotes at its
+// Editing keeps every line it does not change byte for byte, with one
+// exception: a lone CR that would come to stand right before an LF (the two
+// would read as one break and swallow an empty line) becomes CR LF. Lines
+// it adds end like the file's first line does (CR LF when the file has no
+// line break yet). A value is written exactly as given: blanks or quotes at its
 // ends, or a line break inside it, are the caller's business.
 class ProfileFile final
 {

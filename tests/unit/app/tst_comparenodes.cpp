@@ -42,6 +42,10 @@ void TestCompareNodes::compare_data()
     // texts would be equal).
     QTest::newRow("marker across characters") << "\x82\x93\xfa\x40"_ba << "0\x82\x93\xfa\x40"_ba << 1;
     QTest::newRow("day marker preferred over month") << "1" + D + "10" + M << "1" + M << 1;
+    // 0x85 pairs with no second byte into a character: the tree shows it
+    // as one stray byte, then 日, so the label sorts as if it were "0" and
+    // that byte before 日 (ahead of 10日).
+    QTest::newRow("stray lead byte before the marker") << "\x85\x93\xfa"_ba << "10" + D << -1;
 }
 
 void TestCompareNodes::compare()

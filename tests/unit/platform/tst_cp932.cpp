@@ -148,6 +148,16 @@ void TestCp932::indexOfOnBoundaries_data()
     QTest::newRow("straddle then real") << "\x82\x93\xfa\x40\x93\xfa"_ba << day << 0 << 4;
     QTest::newRow("from skips first") << "\x93\xfa\x93\xfa"_ba << day << 1 << 2;
     QTest::newRow("half-width kana is one byte") << "\xb1\x93\xfa"_ba << day << 0 << 1;
+    // 0x85 is a lead byte, but no character starts 0x85 0x5C or 0x85 0x82:
+    // it decodes to an escape on its own and the next byte starts a
+    // character, as the user sees it.
+    QTest::newRow("byte after a stray lead byte") << "\x85\x5c"_ba << "\\"_ba << 0 << 1;
+    QTest::newRow("marker after a stray lead byte") << "\x85\x93\xfa"_ba << day << 0 << 1;
+    QTest::newRow("straddle after a stray lead byte") << "\x85\x82\x93\xfa\x40"_ba << day << 0 << -1;
+    QTest::newRow("empty needle inside a character") << "\x93\xfa"_ba << QByteArray() << 1 << 2;
+    QTest::newRow("empty needle at the end") << "ab"_ba << QByteArray() << 2 << 2;
+    QTest::newRow("empty needle from before the start") << "ab"_ba << QByteArray() << -3 << 0;
+    QTest::newRow("from before the start") << "a\x93\xfa"_ba << day << -3 << 1;
 }
 
 void TestCp932::indexOfOnBoundaries()

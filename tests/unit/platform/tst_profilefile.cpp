@@ -188,6 +188,9 @@ void TestProfileFile::setValue_data()
     QTest::newRow("LF file: replace") << "[s]\nk=1\nb=2\n"_ba << k << v << none << "[s]\nk=v\nb=2\n"_ba;
     QTest::newRow("CR file: new key") << "[s]\ra=1\r"_ba << k << v << none << "[s]\ra=1\rk=v\r"_ba;
     QTest::newRow("CR file: new section") << "[a]\rx=1"_ba << k << v << none << "[a]\rx=1\r[s]\rk=v\r"_ba;
+    // The new line's CR would join the LF of the empty line after it.
+    QTest::newRow("CR file: new key before an empty LF line")
+        << "[s]\ra=1\n\n"_ba << k << v << none << "[s]\ra=1\nk=v\r\n\n"_ba;
 }
 
 void TestProfileFile::setValue()
@@ -214,6 +217,10 @@ void TestProfileFile::removeKey_data()
         << "[s]\r\nk=1\r\na=2\r\nK=3\r\n[t]\r\nk=4\r\n"_ba << "[s]\r\na=2\r\n[t]\r\nk=4\r\n"_ba;
     QTest::newRow("last line without break") << "[s]\r\na=1\r\nk=2"_ba << "[s]\r\na=1\r\n"_ba;
     QTest::newRow("lone LF and CR lines") << "[s]\nk=1\ra=2\n"_ba << "[s]\na=2\n"_ba;
+    // Without the key's lines, the header's lone CR would meet the LF of
+    // the empty line and read as one break.
+    QTest::newRow("lone CR before, empty LF line after")
+        << "[s]\rk=\"old\"\nK=2\r\n\na=1\n"_ba << "[s]\r\n\na=1\n"_ba;
     QTest::newRow("key of another section") << "[s]\r\na=1\r\n[t]\r\nk=2\r\n"_ba << "[s]\r\na=1\r\n[t]\r\nk=2\r\n"_ba;
     QTest::newRow("comment naming the key") << "[s]\r\n;k=1\r\n"_ba << "[s]\r\n;k=1\r\n"_ba;
     QTest::newRow("missing file") << QByteArray() << QByteArray();

@@ -1,0 +1,106 @@
+// The back-up command adding to an existing Quillory.lzh that may be
+// damaged or come from another archiver. It never reads outside the old
+// archive; when it refuses, the old archive is left as it was and nothing
+// else stays behind; when it succeeds, the new archive reads whole, with
+// every member it kept copied byte for byte.
+//
+// Input: the old archive.
+
+#include "Archiver.h"
+#include "Cp932.h"
+#include "FuzzInput.h"
+#include "LhaHeader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kArchive = QStringLiteral("Quillory.lzh");
+const QByteArray kEntryName = QByteArrayLiteral("a.txt");
+
+bool writeFile(const QString &path, QByteArrayView bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The members of an archive up to its closing zero; nothing when a header
+// cannot be read.
+std::optional<QList<LhaMember>> membersOf(QByteArrayView archive)
+{
+    QList<LhaMember> members;
+    qint64 offset = 0;
+    while (offset < archive.size() && archive[offset] != '\0') {
+        LhaHeader::Problem problem = LhaHeader::Problem::None;
+        const std::optional<LhaMember> member = LhaHeader::read(archive, offset, &problem);
+        if (!member)
+            return std::nullopt;
+        members.append(*member);
+        offset += member->totalSize;
+    }
+    return members;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    static const bool ready = dir.isValid() && writeFile(dir.filePath(QString::fromLatin1(kEntryName)), "entry text\r\n");
+    FUZZ_REQUIRE(ready);
+
+    const QByteArrayView old = FuzzInput(data, size).rest();
+    const QString archivePath = dir.filePath(kArchive);
+    FUZZ_REQUIRE(writeFile(archivePath, old));
+
+    Archiver archiver(dir.path(), [](QStringView name) { return Cp932::encode(name); });
+    const Archiver::Result result = archiver.run(QStringLiteral("a Quillory.lzh *.txt"));
+    const QByteArray now = readFile(archivePath);
+
+    const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    FUZZ_REQUIRE((left == QStringList{kArchive, QString::fromLatin1(kEntryName)}));
+
+    const std::optional<QList<LhaMember>> before = membersOf(old);
+    if (!result.ok()) {
+        FUZZ_REQUIRE(result.status == Archiver::Result::Status::Failed);
+        FUZZ_REQUIRE(!before.has_value());
+        FUZZ_REQUIRE(now == old);
+        return 0;
+    }
+    FUZZ_REQUIRE(before.has_value());
+
+    const std::optional<QList<LhaMember>> after = membersOf(now);
+    FUZZ_REQUIRE(after.has_value());
+    FUZZ_REQUIRE(!after->isEmpty());
+    const LhaMember &last = after->last();
+    FUZZ_REQUIRE(last.offset + last.totalSize == now.size() - 1);
+    FUZZ_REQUIRE(now.endsWith('\0'));
+
+    // The entry goes in once, in place of any old member of its path;
+    // every other old member is kept as it was, in order.
+    QList<QByteArrayView> kept;
+    for (const LhaMember &member : *before) {
+        if (member.path != kEntryName)
+            kept.append(old.sliced(member.offset, member.totalSize));
+    }
+    QList<QByteArrayView> copied;
+    int entries = 0;
+    for (const LhaMember &member : *after) {
+        if (member.path == kEntryName)
+            ++entries;
+        else
+            copied.append(QByteArrayView(now).sliced(member.offset, member.totalSize));
+    }
+    FUZZ_REQUIRE(entries == 1);
+    FUZZ_REQUIRE(copied == kept);
+    FUZZ_REQUIRE(result.kept == kept.size());
+    return 0;
+}
