@@ -119,6 +119,14 @@ public:
         QCoreApplication::processEvents();
     }
 
+    // Selects the node and starts its in-place editing as the menu does.
+    QLineEdit *startEditing(TreeNode *node)
+    {
+        form->TreeView->setCurrentIndex(form->nodes()->indexOf(node));
+        form->EditNodeMenuItemClick();
+        return form->TreeView->findChild<QLineEdit *>();
+    }
+
     void clickEmptySpace()
     {
         const QRect area = form->TreeView->viewport()->rect();
@@ -328,9 +336,7 @@ void TestNavigation::sortKeepsEditingAndSelection()
     Journal j(Index);
     j.form->TreeView->expandAll();
     TreeNode *day = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"32日"_s});
-    j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(day));
-    j.form->EditNodeMenuItemClick();
-    auto *editor = j.form->TreeView->findChild<QLineEdit *>();
+    QLineEdit *editor = j.startEditing(day);
     QVERIFY(editor);
     QTRY_VERIFY(editor->isVisible());
     // A node added elsewhere moves at the next paint; the edit goes on.
@@ -408,10 +414,7 @@ void TestNavigation::renameInPlace()
     QFETCH(QStringList, after);
     Journal j(Index);
     j.form->TreeView->expandAll();
-    j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"32日"_s})));
-    j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"20日"_s})));
-    j.form->EditNodeMenuItemClick();
-    auto *editor = j.form->TreeView->findChild<QLineEdit *>();
+    QLineEdit *editor = j.startEditing(nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"20日"_s}));
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete);
@@ -433,9 +436,7 @@ void TestNavigation::renameRefusesWhatTheIndexCannotHold()
     Journal j(Index);
     j.form->TreeView->expandAll();
     TreeNode *day = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"20日"_s});
-    j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(day));
-    j.form->EditNodeMenuItemClick();
-    auto *editor = j.form->TreeView->findChild<QLineEdit *>();
+    QLineEdit *editor = j.startEditing(day);
     QVERIFY(editor);
     editor->setText(u"20日 \U0001F600"_s);
     QTest::keyClick(editor, Qt::Key_Return); // the view commits once events run
