@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "AppError.h"
 #include "ErrorBox.h"
 
 #include <QMessageBox>
@@ -30,7 +31,13 @@ QFont Application::designedFont()
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
-    bool result = false;
-    ErrorBox::guard([&] { result = QApplication::notify(receiver, event); });
-    return result;
+    // Every event passes here: a plain try costs nothing until it throws.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const AppError &e) {
+        ErrorBox::show(e.message());
+    } catch (const std::exception &e) {
+        ErrorBox::show(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
 }
