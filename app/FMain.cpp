@@ -6,16 +6,17 @@
 #include "CompareNodes.h"
 #include "Cp932.h"
 #include "DatePicker.h"
-#include "DateText.h"
 #include "DateTreeView.h"
 #include "EntryFiles.h"
 #include "EntryTitle.h"
 #include "ErrorBox.h"
 #include "FAbout.h"
 #include "FMemo.h"
+#include "FileMessages.h"
 #include "HintDispatcher.h"
 #include "IniFile.h"
 #include "IntText.h"
+#include "SettingsKeys.h"
 #include "MemoEdit.h"
 #include "TreeImages.h"
 #include "WindowArrangement.h"
@@ -45,12 +46,6 @@ TMainForm *MainForm = nullptr;
 namespace {
 
 const QString IndexFileName = QStringLiteral("Quillory.qix");
-const QByteArray ApplicationSection = QByteArrayLiteral("Application");
-const QByteArray LastdayKey = QByteArrayLiteral("Lastday");
-const QByteArray WindowSection = QByteArrayLiteral("Window");
-const QByteArray MemoSection = QByteArrayLiteral("Memo");
-const QByteArray FontSizeKey = QByteArrayLiteral("FontSize");
-const QByteArray WordWrapKey = QByteArrayLiteral("WordWrap");
 
 QFrame *panel(QWidget *parent, const QString &name)
 {
@@ -292,23 +287,23 @@ void TMainForm::bindHandlers()
 void TMainForm::readSettings()
 {
     IniFile ini(IniFile::settingsPath());
-    if (ini.sectionExists(WindowSection)) {
-        const auto read = [&ini](const char *key) { return ini.readInteger(WindowSection, key, 0); };
+    if (ini.sectionExists(SettingsKeys::Window)) {
+        const auto read = [&ini](QByteArrayView key) { return ini.readInteger(SettingsKeys::Window, key, 0); };
         QRect frame = frameGeometry();
-        if (ini.valueExists(WindowSection, "Left"))
-            move(read("Left"), pos().y());
-        if (ini.valueExists(WindowSection, "Top"))
-            move(pos().x(), read("Top"));
-        if (ini.valueExists(WindowSection, "Width")) {
-            m_outerSizeWanted.setWidth(read("Width"));
+        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::Left))
+            move(read(SettingsKeys::Left), pos().y());
+        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::Top))
+            move(pos().x(), read(SettingsKeys::Top));
+        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::Width)) {
+            m_outerSizeWanted.setWidth(read(SettingsKeys::Width));
             resize(m_outerSizeWanted.width() - (frame.width() - width()), height());
         }
-        if (ini.valueExists(WindowSection, "Height")) {
-            m_outerSizeWanted.setHeight(read("Height"));
+        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::Height)) {
+            m_outerSizeWanted.setHeight(read(SettingsKeys::Height));
             resize(width(), m_outerSizeWanted.height() - (frame.height() - height()));
         }
-        if (ini.valueExists(WindowSection, "WindowState")) {
-            switch (read("WindowState")) {
+        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::WindowState)) {
+            switch (read(SettingsKeys::WindowState)) {
             case 1:
                 setWindowState(Qt::WindowMinimized);
                 break;
@@ -321,11 +316,11 @@ void TMainForm::readSettings()
             }
         }
     }
-    if (ini.sectionExists(MemoSection)) {
-        if (ini.valueExists(MemoSection, FontSizeKey))
-            FontSizeEdit->setText(QString::number(ini.readInteger(MemoSection, FontSizeKey, 0)));
-        if (ini.valueExists(MemoSection, WordWrapKey))
-            WordWrapViewMenuItem->setChecked(ini.readInteger(MemoSection, WordWrapKey, 0) != 0);
+    if (ini.sectionExists(SettingsKeys::Memo)) {
+        if (ini.valueExists(SettingsKeys::Memo, SettingsKeys::FontSize))
+            FontSizeEdit->setText(QString::number(ini.readInteger(SettingsKeys::Memo, SettingsKeys::FontSize, 0)));
+        if (ini.valueExists(SettingsKeys::Memo, SettingsKeys::WordWrap))
+            WordWrapViewMenuItem->setChecked(ini.readInteger(SettingsKeys::Memo, SettingsKeys::WordWrap, 0) != 0);
     }
 }
 
@@ -342,13 +337,8 @@ TreeNode *TMainForm::selectedNode() const
 
 void TMainForm::SelectDateNode(QDate date)
 {
-    const QByteArray labels[] = {
-        DateText::format(date, "yyyy") + EntryTitle::yearMarker(),
-        DateText::format(date, "m") + EntryTitle::monthMarker(),
-        DateText::format(date, "d") + EntryTitle::dayMarker(),
-    };
     TreeNode *parent = nullptr;
-    for (const QByteArray &label : labels) {
+    for (const QByteArray &label : EntryTitle::dateLabels(date)) {
         const auto &siblings = parent ? parent->children : m_nodes->roots();
         TreeNode *match = nullptr;
         for (const auto &candidate : siblings) {
@@ -493,14 +483,11 @@ void TMainForm::EditNodeMenuItemClick()
 void TMainForm::FontSizeEditChange()
 {
     IniFile ini(IniFile::settingsPath());
-    const QString text = FontSizeEdit->text();
-    const auto size = IntText::parse(text);
-    if (!size)
-        throw AppError(QStringLiteral("'%1' は整数ではありません").arg(text));
-    ini.writeInteger(MemoSection, FontSizeKey, *size);
+    const qint32 size = IntText::toInt(FontSizeEdit->text());
+    ini.writeInteger(SettingsKeys::Memo, SettingsKeys::FontSize, size);
     ini.updateFile();
     for (TMemoForm *form : entryWindows())
-        form->setFontSize(*size);
+        form->setFontSize(size);
 }
 
 void TMainForm::WordWrapViewMenuItemClick()
@@ -508,7 +495,7 @@ void TMainForm::WordWrapViewMenuItemClick()
     WordWrapViewMenuItem->setChecked(!WordWrapViewMenuItem->isChecked());
     const bool wrap = WordWrapViewMenuItem->isChecked();
     IniFile ini(IniFile::settingsPath());
-    ini.writeBool(MemoSection, WordWrapKey, wrap);
+    ini.writeBool(SettingsKeys::Memo, SettingsKeys::WordWrap, wrap);
     ini.updateFile();
     for (TMemoForm *form : entryWindows())
         form->setWordWrap(wrap);
@@ -577,7 +564,7 @@ void TMainForm::keepUnreadIndex()
         if (QFileInfo::exists(copy))
             continue;
         if (!QFile::copy(IndexFileName, copy))
-            throw AppError(QStringLiteral("ファイル %1 を作成できません").arg(IndexFileName));
+            throw AppError(FileMessages::cannotCreate(IndexFileName));
         return;
     }
 }
@@ -607,16 +594,16 @@ void TMainForm::shutDown()
             }
         }
     };
-    write([&] { ini.writeDate(ApplicationSection, LastdayKey, Clock::today()); });
+    write([&] { ini.writeDate(SettingsKeys::Application, SettingsKeys::Lastday, Clock::today()); });
     const Qt::WindowStates state = windowState();
     if (!(state & Qt::WindowMaximized)) {
         const QRect frame = frameGeometry();
-        write([&] { ini.writeInteger(WindowSection, "Left", frame.x()); });
-        write([&] { ini.writeInteger(WindowSection, "Top", frame.y()); });
-        write([&] { ini.writeInteger(WindowSection, "Width", frame.width()); });
-        write([&] { ini.writeInteger(WindowSection, "Height", frame.height()); });
+        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Left, frame.x()); });
+        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Top, frame.y()); });
+        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Width, frame.width()); });
+        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Height, frame.height()); });
     }
     const int stateValue = (state & Qt::WindowMaximized) ? 2 : (state & Qt::WindowMinimized) ? 1 : 0;
-    write([&] { ini.writeInteger(WindowSection, "WindowState", stateValue); });
+    write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::WindowState, stateValue); });
     write([&] { ini.updateFile(); });
 }

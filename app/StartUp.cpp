@@ -6,6 +6,7 @@
 #include "FAbout.h"
 #include "FMain.h"
 #include "IniFile.h"
+#include "SettingsKeys.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -15,8 +16,8 @@
 void StartUp::dayChangeCheck(TMainForm &form)
 {
     IniFile ini(IniFile::settingsPath());
-    const QByteArray section = QByteArrayLiteral("Application");
-    const QByteArray key = QByteArrayLiteral("Lastday");
+    const QByteArrayView section = SettingsKeys::Application;
+    const QByteArrayView key = SettingsKeys::Lastday;
     if (!ini.sectionExists(section) || !ini.valueExists(section, key))
         return;
     const QDate today = Clock::today();

@@ -21,10 +21,16 @@ const QByteArray &EntryTitle::dayMarker()
     return m;
 }
 
+std::array<QByteArray, 3> EntryTitle::dateLabels(QDate date)
+{
+    return {DateText::format(date, "yyyy") + yearMarker(), DateText::format(date, "m") + monthMarker(),
+            DateText::format(date, "d") + dayMarker()};
+}
+
 QByteArray EntryTitle::forDate(QDate date)
 {
-    return DateText::format(date, "YYYY") + yearMarker() + DateText::format(date, "M") + monthMarker()
-        + DateText::format(date, "D") + dayMarker();
+    const auto labels = dateLabels(date);
+    return labels[0] + labels[1] + labels[2];
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QDate>
 
+#include <array>
 #include <optional>
 
 // Entry titles: the text that names an entry, its window and its file. A
@@ -18,7 +19,11 @@ public:
     static const QByteArray &monthMarker(); // 月
     static const QByteArray &dayMarker();   // 日
 
-    // Year in four digits, month and day without leading zeros.
+    // The tree's labels of a day: 2000年, 11月, 20日 (the year in four
+    // digits, month and day without leading zeros).
+    static std::array<QByteArray, 3> dateLabels(QDate date);
+
+    // A day's title: its labels joined.
     static QByteArray forDate(QDate date);
 
     // The date a title names: the markers are found on character boundaries,

@@ -11,6 +11,7 @@
 #include "IniFile.h"
 #include "MemoEdit.h"
 #include "MemoIcon.h"
+#include "SettingsKeys.h"
 #include "TemplateText.h"
 #include "VirtualKey.h"
 
@@ -20,12 +21,6 @@
 #include <QScrollBar>
 
 TMemoForm *MemoForm = nullptr;
-
-namespace {
-const QByteArray MemoSection = QByteArrayLiteral("Memo");
-const QByteArray FontSizeKey = QByteArrayLiteral("FontSize");
-const QByteArray InputSection = QByteArrayLiteral("Input");
-} // namespace
 
 TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
     : QMdiSubWindow(owner)
@@ -42,8 +37,8 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
     });
 
     IniFile ini(IniFile::settingsPath());
-    if (ini.sectionExists(MemoSection) && ini.valueExists(MemoSection, FontSizeKey))
-        setFontSize(ini.readInteger(MemoSection, FontSizeKey, 0));
+    if (ini.sectionExists(SettingsKeys::Memo) && ini.valueExists(SettingsKeys::Memo, SettingsKeys::FontSize))
+        setFontSize(ini.readInteger(SettingsKeys::Memo, SettingsKeys::FontSize, 0));
 
     setTitle(title);
     Year = 0;
@@ -163,13 +158,13 @@ void TMemoForm::MemoKeyUp(int key, Qt::KeyboardModifiers shift)
     const QByteArray name = QByteArray::number(key);
     if (shift & Qt::ShiftModifier) {
         const QString selected = Memo->textCursor().selectedText();
-        ini.writeText(InputSection, name, EntryText::toFile(selected).value_or(QByteArray()));
+        ini.writeText(SettingsKeys::Input, name, EntryText::toFile(selected).value_or(QByteArray()));
         ini.updateFile();
         return;
     }
-    if (!ini.sectionExists(InputSection) || !ini.valueExists(InputSection, name))
+    if (!ini.sectionExists(SettingsKeys::Input) || !ini.valueExists(SettingsKeys::Input, name))
         return;
-    const QByteArray text = TemplateText::fill(ini.readText(InputSection, name), Clock::today());
+    const QByteArray text = TemplateText::fill(ini.readText(SettingsKeys::Input, name), Clock::today());
     Memo->replaceSelection(EntryText::toEditor(text));
 }
 
