@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "ArchiverSession.h"
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "CompareNodes.h"
 #include "Cp932.h"
@@ -563,7 +564,13 @@ void TMainForm::keepUnreadIndex()
         const QString copy = QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
         if (QFileInfo::exists(copy))
             continue;
-        if (!QFile::copy(IndexFileName, copy))
+        // Copied through the atomic replace: a copy cut short by a full
+        // disk must not pass for a kept copy.
+        QFile original(IndexFileName);
+        if (!original.open(QIODevice::ReadOnly))
+            throw AppError(FileMessages::cannotCreate(IndexFileName));
+        const QByteArray bytes = original.readAll();
+        if (original.error() != QFileDevice::NoError || !AtomicFile::write(copy, bytes))
             throw AppError(FileMessages::cannotCreate(IndexFileName));
         return;
     }

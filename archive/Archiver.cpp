@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -273,22 +272,19 @@ Archiver::Result Archiver::run(const QStringList &words)
     }
 
     // --- The new archive, beside the old one.
-    QSaveFile out(archivePath);
-    out.setDirectWriteFallback(false);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly)) {
-        const int e = errno;
-        return failure(archiveWriteFailure(archiveName, deviceReason(out, e)));
-    }
+    AtomicFile out(archivePath);
+    if (!out.open())
+        return failure(archiveWriteFailure(archiveName, FileFailure::reason(out.errorNumber(), out.errorString())));
 
     Result result;
     Progress progress{0, totalBytes, {}};
     bool cancelled = false;
-    LhaWriter writer(&out);
+    LhaWriter writer(out.device());
     auto writeFailed = [&]() {
         const int e = errno;
-        out.cancelWriting();
-        return failure(archiveWriteFailure(archiveName, deviceReason(out, e)));
+        const QString why = writer.errorString();
+        out.cancel();
+        return failure(archiveWriteFailure(archiveName, FileFailure::reason(e, why)));
     };
 
     // Packs one source; a failure result when it went wrong.
@@ -368,7 +364,7 @@ Archiver::Result Archiver::run(const QStringList &words)
         result.added.append(sources[i].relativePath);
     }
     if (cancelled) {
-        out.cancelWriting();
+        out.cancel();
         Result stopped;
         stopped.status = Status::Cancelled;
         stopped.message = QStringLiteral(u"バックアップを中止しました。書庫 %1 は元のままです").arg(archiveName);
@@ -379,11 +375,8 @@ Archiver::Result Archiver::run(const QStringList &words)
     if (!writer.finish())
         return writeFailed();
     oldFile.close();
-    errno = 0;
-    if (!out.commit()) {
-        const int e = errno;
-        return failure(archiveWriteFailure(archiveName, deviceReason(out, e)));
-    }
+    if (!out.commit())
+        return failure(archiveWriteFailure(archiveName, FileFailure::reason(out.errorNumber(), out.errorString())));
     progress.currentFile.clear();
     progress.doneBytes = totalBytes;
     if (m_progress)

@@ -1,7 +1,35 @@
 #include "AtomicFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+
+namespace {
+
+// The error number behind a failed call of the file device. Qt keeps only
+// its own words; errno still holds the system's reason right after the call.
+int errorOf(const QFileDevice &device, int savedErrno)
+{
+    if (savedErrno != 0)
+        return savedErrno;
+    return device.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(const QString &path)
+    : m_path(path)
+    , m_file(path)
+{
+    // Writing straight into the old file would destroy it on a failure.
+    m_file.setDirectWriteFallback(false);
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (m_file.isOpen())
+        m_file.cancelWriting();
+}
 
 bool AtomicFile::isMarkedReadOnly(const QString &path)
 {
@@ -9,29 +37,80 @@ bool AtomicFile::isMarkedReadOnly(const QString &path)
     return info.exists() && info.isFile() && !(info.permissions() & QFileDevice::WriteOwner);
 }
 
+bool AtomicFile::fail(int errorNumber, const QString &why)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_errorNumber = errorNumber;
+        m_errorString = why;
+    }
+    if (m_file.isOpen())
+        m_file.cancelWriting();
+    return false;
+}
+
+bool AtomicFile::open()
+{
+    const QFileInfo info(m_path);
+    if (info.exists() && !info.isFile())
+        return fail(EISDIR, QStringLiteral("not a regular file"));
+    if (isMarkedReadOnly(m_path))
+        return fail(EACCES, QStringLiteral("read-only"));
+    errno = 0;
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        const int e = errno;
+        return fail(errorOf(m_file, e), m_file.errorString());
+    }
+    return true;
+}
+
+QIODevice *AtomicFile::device()
+{
+    return &m_file;
+}
+
+bool AtomicFile::commit()
+{
+    if (m_failed || !m_file.isOpen())
+        return fail(m_errorNumber ? m_errorNumber : EBADF, QStringLiteral("not open"));
+    // A write that failed earlier has already told its caller; it is checked
+    // again here so that no caller can commit a file with a gap in it.
+    if (m_file.error() != QFileDevice::NoError)
+        return fail(errorOf(m_file, 0), m_file.errorString());
+    // The last buffered bytes reach the disk here, and here a full disk
+    // shows. commit() would flush them too, but rename whatever came of it.
+    errno = 0;
+    if (!m_file.flush()) {
+        const int e = errno;
+        return fail(errorOf(m_file, e), m_file.errorString());
+    }
+    errno = 0;
+    if (!m_file.commit()) {
+        const int e = errno;
+        return fail(errorOf(m_file, e), m_file.errorString());
+    }
+    return true;
+}
+
+void AtomicFile::cancel()
+{
+    if (m_file.isOpen())
+        m_file.cancelWriting();
+}
+
 bool AtomicFile::write(const QString &path, QByteArrayView bytes, QString *error)
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("not a regular file"));
-    if (isMarkedReadOnly(path))
-        return fail(QStringLiteral("read-only"));
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(why);
+    AtomicFile file(path);
+    bool written = file.open();
+    if (written) {
+        errno = 0;
+        if (file.m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
+            const int e = errno;
+            file.fail(errorOf(file.m_file, e), file.m_file.errorString());
+        }
+        written = file.commit();
     }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    if (!written && error)
+        *error = file.errorString();
+    return written;
 }

@@ -81,7 +81,7 @@ public:
     QByteArray readText(QByteArrayView section, QByteArrayView key) const;
 
     // Callers flush after their writes. Every write has already replaced
-    // the file and synced it to disk (QSaveFile syncs on commit), so there
+    // the file and synced it to disk (AtomicFile syncs on commit), so there
     // is nothing left to do; the call stays so that callers keep the flush
     // where it belongs should writes ever be deferred.
     void updateFile();
