@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "AppError.h"
 #include "ErrorBox.h"
 
 #include <QMessageBox>
@@ -27,17 +26,4 @@ QFont Application::designedFont()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(12);
     return font;
-}
-
-bool Application::notify(QObject *receiver, QEvent *event)
-{
-    // Every event passes here: a plain try costs nothing until it throws.
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const AppError &e) {
-        ErrorBox::show(e.message());
-    } catch (const std::exception &e) {
-        ErrorBox::show(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
 }

@@ -16,8 +16,4 @@ public:
     // ＭＳ Ｐゴシック, 12 pixels high, or the Japanese gothic face the
     // system has in its place.
     static QFont designedFont();
-
-    // Handlers catch their own errors; this is the net for anything that
-    // still reaches the event dispatch, so that the program goes on.
-    bool notify(QObject *receiver, QEvent *event) override;
 };

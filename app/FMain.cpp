@@ -2,31 +2,28 @@
 
 #include "AppError.h"
 #include "ArchiverSession.h"
-#include "AtomicFile.h"
 #include "Clock.h"
 #include "CompareNodes.h"
-#include "Cp932.h"
 #include "DatePicker.h"
 #include "DateTreeView.h"
-#include "EntryFiles.h"
+#include "EntryPreview.h"
 #include "EntryTitle.h"
+#include "EntryWindows.h"
 #include "ErrorBox.h"
 #include "FAbout.h"
 #include "FMemo.h"
-#include "FileMessages.h"
 #include "HintDispatcher.h"
-#include "IniFile.h"
+#include "IndexStore.h"
 #include "IntText.h"
-#include "SettingsKeys.h"
-#include "MemoEdit.h"
+#include "MainWindowPlacement.h"
 #include "TreeImages.h"
-#include "WindowArrangement.h"
 #include "TreeNodes.h"
+#include "ViewSettings.h"
+#include "WindowArrangement.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,13 +37,10 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QWindow>
 
 TMainForm *MainForm = nullptr;
 
 namespace {
-
-const QString IndexFileName = QStringLiteral("Quillory.qix");
 
 QFrame *panel(QWidget *parent, const QString &name)
 {
@@ -60,6 +54,7 @@ QFrame *panel(QWidget *parent, const QString &name)
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
     , m_nodes(new TreeNodes(this))
+    , m_placement(new MainWindowPlacement(this))
 {
     // The order of these steps is the order the settings and the tree have
     // always been read in; the font size edit's change handler runs in it.
@@ -71,30 +66,22 @@ TMainForm::TMainForm(QWidget *parent)
 
     // A missing or damaged index leaves the tree with what could be read.
     try {
-        m_nodes->loadFromFile(IndexFileName);
+        IndexStore::load(*m_nodes);
     } catch (const AppError &) {
     }
 
     // The image rule, over whatever the load left.
-    m_nodes->forEach([this](TreeNode *n) { applyImageRule(n); });
+    m_nodes->forEach(TreeNodes::applyImageRule);
 
     DateTimePicker->setDate(Clock::today());
 
-    m_deferErrors = true;
+    // A handler that fails while the settings are applied ends start-up.
+    ErrorBox::Hold hold;
     readSettings();
-    m_deferErrors = false;
-    if (m_deferred)
-        std::rethrow_exception(std::exchange(m_deferred, nullptr));
+    hold.release();
 
     m_hints = new HintDispatcher(
-        [this](QString &text, bool &canShow, HintInfo &info) {
-            try {
-                ApplicationShowHint(text, canShow, info);
-            } catch (...) {
-                // A preview that cannot be made is simply not shown.
-            }
-        },
-        this);
+        [this](QString &text, bool &canShow, HintInfo &info) { ApplicationShowHint(text, canShow, info); }, this);
 }
 
 TMainForm::~TMainForm()
@@ -173,7 +160,7 @@ void TMainForm::buildLayout()
     treeBox->addWidget(TreeView);
 
     ImageList = new TreeImages(this);
-    m_nodes->setImages(ImageList->images());
+    m_nodes->setImages(ImageList->decorations());
     TreeView->setModel(m_nodes);
     TreeView->setIconSize(QSize(16, 16));
 
@@ -181,6 +168,7 @@ void TMainForm::buildLayout()
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setBackground(palette().brush(QPalette::Dark));
     ClientArea->setActivationOrder(QMdiArea::CreationOrder);
+    m_windows = new EntryWindows(ClientArea);
 
     body->addWidget(TreePanel);
     body->addWidget(ClientArea, 1);
@@ -229,35 +217,21 @@ void TMainForm::buildMenus()
     EditNodeMenuItem = item(PopupMenu, QStringLiteral("EditNodeMenuItem"), QStringLiteral("名前の変更(&M)"));
 }
 
-void TMainForm::handle(const std::function<void()> &handler)
-{
-    if (!m_deferErrors) {
-        ErrorBox::guard(handler);
-        return;
-    }
-    try {
-        handler();
-    } catch (...) {
-        if (!m_deferred)
-            m_deferred = std::current_exception();
-    }
-}
-
 void TMainForm::bindHandlers()
 {
     auto bind = [this](QAction *action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { handle([&] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); });
     };
-    connect(SpeedButton, &QToolButton::clicked, this, [this] { handle([this] { SpeedButtonClick(); }); });
-    connect(DateTimePicker, &DatePicker::closeUp, this, [this] { handle([this] { DateTimePickerCloseUp(); }); });
-    connect(TreeView, &DateTreeView::treeClicked, this, [this] { handle([this] { TreeViewClick(); }); });
-    connect(FontSizeEdit, &QLineEdit::textChanged, this, [this] { handle([this] { FontSizeEditChange(); }); });
+    connect(SpeedButton, &QToolButton::clicked, this, [this] { ErrorBox::guard([this] { SpeedButtonClick(); }); });
+    connect(DateTimePicker, &DatePicker::closeUp, this, [this] { ErrorBox::guard([this] { DateTimePickerCloseUp(); }); });
+    connect(TreeView, &DateTreeView::treeClicked, this, [this] { ErrorBox::guard([this] { TreeViewClick(); }); });
+    connect(FontSizeEdit, &QLineEdit::textChanged, this, [this] { ErrorBox::guard([this] { FontSizeEditChange(); }); });
     bind(BackUpFileMenuItem, &TMainForm::BackUpFileMenuItemClick);
     bind(CloseMenuItem, &TMainForm::CloseMenuItemClick);
     // The handler flips the mark itself, so undo the flip the menu made.
     connect(WordWrapViewMenuItem, &QAction::triggered, this, [this](bool checked) {
         WordWrapViewMenuItem->setChecked(!checked);
-        handle([this] { WordWrapViewMenuItemClick(); });
+        ErrorBox::guard([this] { WordWrapViewMenuItemClick(); });
     });
     bind(TileWindowMenuItem, &TMainForm::TileWindowMenuItemClick);
     bind(CascadeWindowMenuItem, &TMainForm::CascadeWindowMenuItemClick);
@@ -287,48 +261,11 @@ void TMainForm::bindHandlers()
 
 void TMainForm::readSettings()
 {
-    IniFile ini(IniFile::settingsPath());
-    if (ini.sectionExists(SettingsKeys::Window)) {
-        const auto read = [&ini](QByteArrayView key) { return ini.readInteger(SettingsKeys::Window, key, 0); };
-        QRect frame = frameGeometry();
-        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::Left))
-            move(read(SettingsKeys::Left), pos().y());
-        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::Top))
-            move(pos().x(), read(SettingsKeys::Top));
-        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::Width)) {
-            m_outerSizeWanted.setWidth(read(SettingsKeys::Width));
-            resize(m_outerSizeWanted.width() - (frame.width() - width()), height());
-        }
-        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::Height)) {
-            m_outerSizeWanted.setHeight(read(SettingsKeys::Height));
-            resize(width(), m_outerSizeWanted.height() - (frame.height() - height()));
-        }
-        if (ini.valueExists(SettingsKeys::Window, SettingsKeys::WindowState)) {
-            switch (read(SettingsKeys::WindowState)) {
-            case 1:
-                setWindowState(Qt::WindowMinimized);
-                break;
-            case 2:
-                setWindowState(Qt::WindowMaximized);
-                break;
-            default:
-                setWindowState(Qt::WindowNoState);
-                break;
-            }
-        }
-    }
-    if (ini.sectionExists(SettingsKeys::Memo)) {
-        if (ini.valueExists(SettingsKeys::Memo, SettingsKeys::FontSize))
-            FontSizeEdit->setText(QString::number(ini.readInteger(SettingsKeys::Memo, SettingsKeys::FontSize, 0)));
-        if (ini.valueExists(SettingsKeys::Memo, SettingsKeys::WordWrap))
-            WordWrapViewMenuItem->setChecked(ini.readInteger(SettingsKeys::Memo, SettingsKeys::WordWrap, 0) != 0);
-    }
-}
-
-void TMainForm::applyImageRule(TreeNode *node) const
-{
-    node->imageIndex = node->level;
-    node->selectedIndex = node->level;
+    m_placement->apply(WindowPlacement::read());
+    if (const std::optional<qint32> size = ViewSettings::fontSize())
+        FontSizeEdit->setText(QString::number(*size));
+    if (const std::optional<bool> wrap = ViewSettings::wordWrap())
+        WordWrapViewMenuItem->setChecked(*wrap);
 }
 
 TreeNode *TMainForm::selectedNode() const
@@ -338,23 +275,8 @@ TreeNode *TMainForm::selectedNode() const
 
 void TMainForm::SelectDateNode(QDate date)
 {
-    TreeNode *parent = nullptr;
-    for (const QByteArray &label : EntryTitle::dateLabels(date)) {
-        const auto &siblings = parent ? parent->children : m_nodes->roots();
-        TreeNode *match = nullptr;
-        for (const auto &candidate : siblings) {
-            if (candidate->text == label) {
-                match = candidate.get();
-                break;
-            }
-        }
-        if (!match) {
-            match = m_nodes->add(parent, label);
-            applyImageRule(match);
-        }
-        parent = match;
-    }
-    const QModelIndex day = m_nodes->indexOf(parent);
+    TreeNode *node = m_nodes->findOrAdd(EntryTitle::dateLabels(date), TreeNodes::applyImageRule);
+    const QModelIndex day = m_nodes->indexOf(node);
     for (QModelIndex i = day.parent(); i.isValid(); i = i.parent())
         TreeView->expand(i);
     TreeView->selectionModel()->setCurrentIndex(day, QItemSelectionModel::ClearAndSelect);
@@ -363,10 +285,7 @@ void TMainForm::SelectDateNode(QDate date)
 
 QByteArray TMainForm::NodeTitle(const TreeNode *node) const
 {
-    QByteArray title;
-    for (const TreeNode *n = node; n && n->level >= 0; n = n->parent)
-        title.prepend(n->text);
-    return title;
+    return TreeNodes::title(node);
 }
 
 void TMainForm::OpenDateEntry(QDate date)
@@ -376,33 +295,16 @@ void TMainForm::OpenDateEntry(QDate date)
 
 QList<TMemoForm *> TMainForm::entryWindows() const
 {
-    QList<TMemoForm *> forms;
-    for (QMdiSubWindow *w : ClientArea->subWindowList(QMdiArea::CreationOrder)) {
-        if (auto *form = qobject_cast<TMemoForm *>(w))
-            forms.append(form);
-    }
-    return forms;
-}
-
-void TMainForm::showEntry(TMemoForm *form)
-{
-    form->show();
-    ClientArea->setActiveSubWindow(form);
-    form->raise();
-    form->Memo->setFocus(Qt::OtherFocusReason);
+    return m_windows->all();
 }
 
 void TMainForm::OpenEntry(const QByteArray &title)
 {
-    for (TMemoForm *form : entryWindows()) {
-        if (form->Title() == title) {
-            showEntry(form);
-            return;
-        }
+    if (TMemoForm *form = m_windows->find(title)) {
+        m_windows->bringForward(form);
+        return;
     }
-    MemoForm = TMemoForm::create(ClientArea, title);
-    MemoForm->setWordWrap(WordWrapViewMenuItem->isChecked());
-    showEntry(MemoForm);
+    MemoForm = m_windows->open(title, WordWrapViewMenuItem->isChecked());
 }
 
 void TMainForm::ShowAbout()
@@ -430,37 +332,19 @@ void TMainForm::TreeViewClick()
         return;
     const QByteArray title = NodeTitle(node);
     OpenEntry(title);
-    try {
-        if (const auto date = EntryTitle::toDate(title))
-            DateTimePicker->setDate(*date);
-    } catch (...) {
-    }
+    if (const auto date = EntryTitle::toDate(title))
+        DateTimePicker->setDate(*date);
 }
 
 void TMainForm::paintEvent(QPaintEvent *event)
 {
-    if (!m_outerSizeSettled && windowState() == Qt::WindowNoState) {
-        // The frame is known only once the window is shown: make the outer
-        // size the one the settings asked for, once.
-        m_outerSizeSettled = true;
-        const QSize frame = frameGeometry().size() - size();
-        if (!frame.isNull() && (m_outerSizeWanted.width() >= 0 || m_outerSizeWanted.height() >= 0)) {
-            resize(m_outerSizeWanted.width() >= 0 ? m_outerSizeWanted.width() - frame.width() : width(),
-                   m_outerSizeWanted.height() >= 0 ? m_outerSizeWanted.height() - frame.height() : height());
-        }
-    }
-    handle([this] { FormPaint(); });
+    ErrorBox::guard([this] { FormPaint(); });
     QMainWindow::paintEvent(event);
 }
 
 void TMainForm::FormPaint()
 {
     m_nodes->sort([](const TreeNode *a, const TreeNode *b) { return CompareNodes(a, b, 0); });
-}
-
-void TMainForm::TreeViewCompare(const TreeNode *Node1, const TreeNode *Node2, qint32 Data, int &Compare)
-{
-    Compare = CompareNodes(Node1, Node2, Data);
 }
 
 void TMainForm::DeleteNodeMenuItemClick()
@@ -483,23 +367,17 @@ void TMainForm::EditNodeMenuItemClick()
 
 void TMainForm::FontSizeEditChange()
 {
-    IniFile ini(IniFile::settingsPath());
     const qint32 size = IntText::toInt(FontSizeEdit->text());
-    ini.writeInteger(SettingsKeys::Memo, SettingsKeys::FontSize, size);
-    ini.updateFile();
-    for (TMemoForm *form : entryWindows())
-        form->setFontSize(size);
+    ViewSettings::setFontSize(size);
+    m_windows->setFontSize(size);
 }
 
 void TMainForm::WordWrapViewMenuItemClick()
 {
     WordWrapViewMenuItem->setChecked(!WordWrapViewMenuItem->isChecked());
     const bool wrap = WordWrapViewMenuItem->isChecked();
-    IniFile ini(IniFile::settingsPath());
-    ini.writeBool(SettingsKeys::Memo, SettingsKeys::WordWrap, wrap);
-    ini.updateFile();
-    for (TMemoForm *form : entryWindows())
-        form->setWordWrap(wrap);
+    ViewSettings::setWordWrap(wrap);
+    m_windows->setWordWrap(wrap);
 }
 
 void TMainForm::TileWindowMenuItemClick()
@@ -533,84 +411,19 @@ void TMainForm::ApplicationShowHint(QString &HintStr, bool &, HintInfo &HintInfo
     if (!tree)
         return;
     const TreeNode *node = m_nodes->node(tree->indexAt(HintInfo.CursorPos));
-    const QByteArray title = node ? NodeTitle(node) : QByteArray();
-    if (title.isEmpty())
+    if (!node)
         return;
-    int year = 0;
-    int month = 0;
-    if (const auto date = EntryTitle::toDate(title)) {
-        year = date->year();
-        month = date->month();
-    }
-    for (const QString &path : EntryFiles::candidates(title, year, month)) {
-        const EntryFiles::FirstLine first = EntryFiles::firstLine(path);
-        if (!first.opened)
-            continue;
-        if (first.line)
-            HintStr = Cp932::decode(*first.line);
-        return;
-    }
-}
-
-void TMainForm::keepUnreadIndex()
-{
-    // The tree holds less than the file did; keep the file's bytes beside it
-    // before the save replaces them. When they cannot be kept, the file is
-    // not replaced.
-    if (m_nodes->wholeFileRead() || !QFileInfo::exists(IndexFileName))
-        return;
-    const QFileInfo info(IndexFileName);
-    for (int n = 1;; ++n) {
-        const QString copy = QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
-        if (QFileInfo::exists(copy))
-            continue;
-        // Copied through the atomic replace: a copy cut short by a full
-        // disk must not pass for a kept copy.
-        QFile original(IndexFileName);
-        if (!original.open(QIODevice::ReadOnly))
-            throw AppError(FileMessages::cannotCreate(IndexFileName));
-        const QByteArray bytes = original.readAll();
-        if (original.error() != QFileDevice::NoError || !AtomicFile::write(copy, bytes))
-            throw AppError(FileMessages::cannotCreate(IndexFileName));
-        return;
-    }
+    if (const std::optional<QString> line = EntryPreview::firstLine(NodeTitle(node)))
+        HintStr = *line;
 }
 
 void TMainForm::shutDown()
 {
     // Each step runs even when one before it failed, and each failure is
     // shown: the entry windows must all save, and the settings be written.
+    ErrorBox::guard([this] { IndexStore::save(*m_nodes); });
+    m_windows->destroyAll();
     ErrorBox::guard([this] {
-        keepUnreadIndex();
-        m_nodes->saveToFile(IndexFileName);
+        WindowPlacement::writeAtShutdown(Clock::today(), frameGeometry(), MainWindowPlacement::state(this));
     });
-
-    for (QList<TMemoForm *> forms = entryWindows(); !forms.isEmpty(); forms = entryWindows())
-        delete forms.first();
-
-    IniFile ini(IniFile::settingsPath());
-    QString lastFailure;
-    auto write = [&lastFailure](const std::function<void()> &step) {
-        try {
-            step();
-        } catch (const AppError &e) {
-            // One box per distinct failure: the keys all go to one file.
-            if (e.message() != lastFailure) {
-                lastFailure = e.message();
-                ErrorBox::show(e.message());
-            }
-        }
-    };
-    write([&] { ini.writeDate(SettingsKeys::Application, SettingsKeys::Lastday, Clock::today()); });
-    const Qt::WindowStates state = windowState();
-    if (!(state & Qt::WindowMaximized)) {
-        const QRect frame = frameGeometry();
-        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Left, frame.x()); });
-        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Top, frame.y()); });
-        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Width, frame.width()); });
-        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Height, frame.height()); });
-    }
-    const int stateValue = (state & Qt::WindowMaximized) ? 2 : (state & Qt::WindowMinimized) ? 1 : 0;
-    write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::WindowState, stateValue); });
-    write([&] { ini.updateFile(); });
 }

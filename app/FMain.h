@@ -1,13 +1,16 @@
 #pragma once
 
+#include "HintInfo.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QMainWindow>
 
-#include <exception>
 #include <functional>
 
 class DatePicker;
+class EntryWindows;
+class MainWindowPlacement;
 class HintDispatcher;
 class DateTreeView;
 class TreeImages;
@@ -21,14 +24,6 @@ class QToolButton;
 class TMemoForm;
 class TreeNode;
 class TreeNodes;
-
-// What the hint handler is told about the hint about to be shown.
-struct HintInfo
-{
-    QWidget *HintControl = nullptr; // the control the hint is for
-    QPoint CursorPos;               // the pointer in that control's client coordinates
-    QRect CursorRect;               // where the pointer may move without a new hint
-};
 
 // The main window: the date tree on the left, the entry windows in the
 // frame on the right, the toolbar above. Building it loads the tree and the
@@ -53,7 +48,6 @@ public:
     void DateTimePickerCloseUp();
     void TreeViewClick();
     void FormPaint();
-    void TreeViewCompare(const TreeNode *Node1, const TreeNode *Node2, qint32 Data, int &Compare);
     void DeleteNodeMenuItemClick();
     void EditNodeMenuItemClick();
     void FontSizeEditChange();
@@ -111,21 +105,12 @@ private:
     void buildMenus();
     void bindHandlers();
     void readSettings();
-    void applyImageRule(TreeNode *node) const;
     void shutDown();
-    void keepUnreadIndex();
-    void showEntry(TMemoForm *form);
-    // Runs a handler. During construction an error is held and raised again
-    // once the step that caused it has returned, so that it ends start-up;
-    // afterwards it goes to the error box.
-    void handle(const std::function<void()> &handler);
 
     TreeNodes *m_nodes;
+    EntryWindows *m_windows;
+    MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
-    bool m_deferErrors = false;
-    std::exception_ptr m_deferred;
-    QSize m_outerSizeWanted{-1, -1};
-    bool m_outerSizeSettled = false;
     QString m_lastNotice;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FMain.h"
+#include "HintInfo.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,12 +1,10 @@
 #include "StartUp.h"
 
-#include "AppError.h"
 #include "Clock.h"
+#include "DayChange.h"
 #include "ErrorBox.h"
 #include "FAbout.h"
 #include "FMain.h"
-#include "IniFile.h"
-#include "SettingsKeys.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -15,13 +13,7 @@
 
 void StartUp::dayChangeCheck(TMainForm &form)
 {
-    IniFile ini(IniFile::settingsPath());
-    const QByteArrayView section = SettingsKeys::Application;
-    const QByteArrayView key = SettingsKeys::Lastday;
-    if (!ini.sectionExists(section) || !ini.valueExists(section, key))
-        return;
-    const QDate today = Clock::today();
-    if (ini.readDate(section, key, today) != today) {
+    if (DayChange::due(Clock::today())) {
         form.SelectDateNode(Clock::today());
         form.OpenDateEntry(Clock::today());
     }

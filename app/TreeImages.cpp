@@ -41,3 +41,11 @@ TreeImages::TreeImages(QObject *parent)
     m_images = {leaf(QColor(0xc0, 0x30, 0x30), 3, false), leaf(QColor(0x30, 0x60, 0xc0), 2, false),
                 leaf(QColor(0x30, 0x90, 0x40), 2, true)};
 }
+
+QVariantList TreeImages::decorations() const
+{
+    QVariantList list;
+    for (const QIcon &icon : m_images)
+        list.append(icon);
+    return list;
+}

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 
 // The tree's three 16 by 16 pictures, one per level: year, month, day.
 class TreeImages final : public QObject
@@ -13,6 +14,8 @@ public:
     explicit TreeImages(QObject *parent = nullptr);
 
     const QList<QIcon> &images() const { return m_images; }
+    // The same, as the tree's model takes them.
+    QVariantList decorations() const;
 
 private:
     QList<QIcon> m_images;

@@ -1,12 +1,13 @@
 #include "WindowArrangement.h"
 
+#include "WindowLayout.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -25,48 +26,10 @@ QList<QMdiSubWindow *> arrangeable(QMdiArea *area)
 
 } // namespace
 
-QList<QRect> WindowArrangement::tiles(const QRect &area, int count)
-{
-    QList<QRect> out;
-    if (count <= 0)
-        return out;
-    const int columns = int(std::floor(std::sqrt(double(count))));
-    const int perColumn = count / columns;
-    for (int c = 0; c < columns; ++c) {
-        const int rows = c == columns - 1 ? count - perColumn * (columns - 1) : perColumn;
-        const int left = area.left() + area.width() * c / columns;
-        const int right = area.left() + area.width() * (c + 1) / columns;
-        for (int r = 0; r < rows; ++r) {
-            const int top = area.top() + area.height() * r / rows;
-            const int bottom = area.top() + area.height() * (r + 1) / rows;
-            out.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-        }
-    }
-    return out;
-}
-
-QList<QRect> WindowArrangement::cascade(const QRect &area, int count, int step)
-{
-    QList<QRect> out;
-    if (count <= 0)
-        return out;
-    // Large enough to read, small enough that a few captions show.
-    const QSize size(std::max(area.width() * 2 / 3, area.width() - step * (count - 1)),
-                     std::max(area.height() * 2 / 3, area.height() - step * (count - 1)));
-    QPoint at = area.topLeft();
-    for (int i = 0; i < count; ++i) {
-        if (at.x() + size.width() > area.right() + 1 || at.y() + size.height() > area.bottom() + 1)
-            at = area.topLeft();
-        out.append(QRect(at, size));
-        at += QPoint(step, step);
-    }
-    return out;
-}
-
 void WindowArrangement::tile(QMdiArea *area)
 {
     const QList<QMdiSubWindow *> windows = arrangeable(area);
-    const QList<QRect> rects = tiles(area->viewport()->rect(), int(windows.size()));
+    const QList<QRect> rects = WindowLayout::tiles(area->viewport()->rect(), int(windows.size()));
     for (int i = 0; i < windows.size(); ++i)
         windows[i]->setGeometry(rects[i]);
 }
@@ -80,7 +43,7 @@ void WindowArrangement::cascade(QMdiArea *area)
     QStyleOptionTitleBar option;
     option.initFrom(windows.first());
     const int step = windows.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, windows.first());
-    const QList<QRect> rects = cascade(area->viewport()->rect(), int(windows.size()), step);
+    const QList<QRect> rects = WindowLayout::cascade(area->viewport()->rect(), int(windows.size()), step);
     for (int i = 0; i < windows.size(); ++i) {
         windows[i]->setGeometry(rects[i]);
         windows[i]->raise();

@@ -1,19 +1,13 @@
 #include "FMemo.h"
 
-#include "AppError.h"
 #include "Clock.h"
 #include "Cp932.h"
-#include "EntryFiles.h"
 #include "EntryText.h"
-#include "EntryTitle.h"
 #include "ErrorBox.h"
-#include "FileMessages.h"
-#include "IniFile.h"
 #include "MemoEdit.h"
 #include "MemoIcon.h"
-#include "SettingsKeys.h"
-#include "TemplateText.h"
-#include "VirtualKey.h"
+#include "TemplateStore.h"
+#include "ViewSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,9 +30,8 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
         ErrorBox::guard([&] { MemoKeyUp(key, shift); });
     });
 
-    IniFile ini(IniFile::settingsPath());
-    if (ini.sectionExists(SettingsKeys::Memo) && ini.valueExists(SettingsKeys::Memo, SettingsKeys::FontSize))
-        setFontSize(ini.readInteger(SettingsKeys::Memo, SettingsKeys::FontSize, 0));
+    if (const std::optional<qint32> size = ViewSettings::fontSize())
+        setFontSize(*size);
 
     setTitle(title);
     Year = 0;
@@ -71,61 +64,37 @@ void TMemoForm::setTitle(const QByteArray &title)
 
 void TMemoForm::FormCreate()
 {
-    if (m_title.isEmpty())
-        return;
-    if (const auto date = EntryTitle::toDate(m_title)) {
-        Year = date->year();
-        Month = date->month();
-    }
-    for (const QString &path : EntryFiles::candidates(m_title, Year, Month)) {
-        if (loadFile(path)) {
-            m_fileName = path;
-            m_loaded = true;
-            return;
-        }
-    }
-    m_fileName = EntryFiles::plainPath(m_title);
-}
-
-bool TMemoForm::loadFile(const QString &path)
-{
-    const EntryFiles::ReadResult read = EntryFiles::read(path, MaxEditableBytes);
-    switch (read.status) {
-    case EntryFiles::ReadResult::CannotOpen:
-        return false;
-    case EntryFiles::ReadResult::TooLarge:
+    m_store = EntryStore(m_title);
+    QByteArray bytes;
+    const EntryStore::Loaded loaded = m_store.load(MaxEditableBytes, &bytes);
+    Year = m_store.year();
+    Month = m_store.month();
+    switch (loaded) {
+    case EntryStore::Loaded::Nothing:
+        break;
+    case EntryStore::Loaded::TooLarge:
         m_readOnly = true;
         Memo->clear();
         Memo->setReadOnly(true);
         Memo->setPlaceholderText(
-            QStringLiteral("%1 は大きすぎるため表示できません。ファイルはそのまま残ります。").arg(path));
+            QStringLiteral("%1 は大きすぎるため表示できません。ファイルはそのまま残ります。").arg(m_store.fileName()));
         Memo->setModified(false);
-        return true;
-    case EntryFiles::ReadResult::Ok:
+        break;
+    case EntryStore::Loaded::Text: {
+        const QString text = EntryText::toEditor(bytes);
+        if (text != Memo->text())
+            Memo->setText(text);
+        Memo->setModified(false);
         break;
     }
-    const QString text = EntryText::toEditor(read.bytes);
-    if (text != Memo->text())
-        Memo->setText(text);
-    Memo->setModified(false);
-    return true;
+    }
 }
 
 void TMemoForm::FormDestroy()
 {
     if (m_title.isEmpty() || !Memo->modified() || m_readOnly)
         return;
-    const QStringList order = EntryFiles::saveOrder(Year, Month, m_title, m_fileName, m_loaded);
-    if (order.isEmpty())
-        throw AppError(FileMessages::cannotCreate(m_fileName));
-    const auto bytes = EntryText::toFile(Memo->text());
-    if (!bytes)
-        throw AppError(FileMessages::cannotCreate(order.last()));
-    for (const QString &path : order) {
-        if (EntryFiles::write(path, *bytes))
-            return;
-    }
-    throw AppError(FileMessages::cannotCreate(order.last()));
+    m_store.save(Memo->text());
 }
 
 void TMemoForm::FormClose(CloseAction &action)
@@ -137,35 +106,26 @@ void TMemoForm::closeEvent(QCloseEvent *event)
 {
     CloseAction action = CloseAction::Minimize;
     ErrorBox::guard([&] { FormClose(action); });
-    if (action == CloseAction::Free)
-        setAttribute(Qt::WA_DeleteOnClose);
-    else if (action == CloseAction::Minimize) {
+    if (action == CloseAction::Minimize) {
         event->ignore();
         showMinimized();
         return;
-    } else if (action == CloseAction::None) {
-        event->ignore();
-        return;
     }
+    setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow::closeEvent(event);
 }
 
 void TMemoForm::MemoKeyUp(int key, Qt::KeyboardModifiers shift)
 {
-    if (key < VirtualKey::F1 || key > VirtualKey::F12)
+    if (!TemplateStore::isTemplateKey(key))
         return;
-    IniFile ini(IniFile::settingsPath());
-    const QByteArray name = QByteArray::number(key);
     if (shift & Qt::ShiftModifier) {
         const QString selected = Memo->textCursor().selectedText();
-        ini.writeText(SettingsKeys::Input, name, EntryText::toFile(selected).value_or(QByteArray()));
-        ini.updateFile();
+        TemplateStore::store(key, EntryText::toFile(selected).value_or(QByteArray()));
         return;
     }
-    if (!ini.sectionExists(SettingsKeys::Input) || !ini.valueExists(SettingsKeys::Input, name))
-        return;
-    const QByteArray text = TemplateText::fill(ini.readText(SettingsKeys::Input, name), Clock::today());
-    Memo->replaceSelection(EntryText::toEditor(text));
+    if (const std::optional<QByteArray> text = TemplateStore::filled(key, Clock::today()))
+        Memo->replaceSelection(EntryText::toEditor(*text));
 }
 
 void TMemoForm::setWordWrap(bool wrap)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EntryStore.h"
+
 #include <QByteArray>
 #include <QMdiSubWindow>
 #include <QString>
@@ -30,12 +32,12 @@ public:
     const QByteArray &Title() const { return m_title; }
     void setTitle(const QByteArray &title);
 
-    const QString &FileName() const { return m_fileName; }
-    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    const QString &FileName() const { return m_store.fileName(); }
 
     void FormCreate();
     void FormDestroy();
-    enum class CloseAction { None, Hide, Free, Minimize };
+    // Without a close handler an entry window would only be minimised.
+    enum class CloseAction { Minimize, Free };
     void FormClose(CloseAction &action);
     void MemoKeyUp(int key, Qt::KeyboardModifiers shift);
 
@@ -52,12 +54,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool loadFile(const QString &path);
-    void saveTo(const QString &path);
-
     QByteArray m_title;
-    QString m_fileName;
-    bool m_loaded = false;
+    EntryStore m_store;
     bool m_readOnly = false;
 };
 

@@ -10,6 +10,7 @@ struct State
 {
     QString caption;
     ErrorBox::Presenter presenter;
+    ErrorBox::Hold *hold = nullptr;
 };
 
 State &state()
@@ -23,11 +24,6 @@ State &state()
 void ErrorBox::setCaption(const QString &caption)
 {
     state().caption = caption;
-}
-
-QString ErrorBox::caption()
-{
-    return state().caption;
 }
 
 ErrorBox::Presenter ErrorBox::setPresenter(Presenter presenter)
@@ -56,10 +52,38 @@ bool ErrorBox::guard(const std::function<void()> &handler)
     try {
         handler();
         return true;
-    } catch (const AppError &e) {
-        show(e.message());
-    } catch (const std::exception &e) {
-        show(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        if (Hold *hold = state().hold) {
+            if (!hold->m_first)
+                hold->m_first = std::current_exception();
+            return false;
+        }
+        try {
+            throw;
+        } catch (const AppError &e) {
+            show(e.message());
+        } catch (const std::exception &e) {
+            show(QString::fromLocal8Bit(e.what()));
+        }
     }
     return false;
+}
+
+ErrorBox::Hold::Hold()
+    : m_outer(std::exchange(state().hold, this))
+{
+}
+
+ErrorBox::Hold::~Hold()
+{
+    if (!m_released)
+        state().hold = m_outer;
+}
+
+void ErrorBox::Hold::release()
+{
+    m_released = true;
+    state().hold = m_outer;
+    if (m_first)
+        std::rethrow_exception(std::exchange(m_first, nullptr));
 }

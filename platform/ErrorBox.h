@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 // The standard error box: every error that no handler catches is shown here,
@@ -16,7 +17,6 @@ public:
     using Presenter = std::function<void(const QString &caption, const QString &text)>;
 
     static void setCaption(const QString &caption);
-    static QString caption();
 
     // Returns the previous presenter.
     static Presenter setPresenter(Presenter presenter);
@@ -27,8 +27,31 @@ public:
 
     static void show(const QString &message);
 
-    // Runs a handler; an AppError (or any other exception) it raises is
-    // shown in the box instead of travelling on. Returns false when it
-    // failed.
+    // The one net between Qt and the program's handlers: every handler Qt
+    // calls runs through here. An AppError (or any other exception) it
+    // raises is shown in the box instead of travelling on into Qt's frames.
+    // Returns false when it failed.
     static bool guard(const std::function<void()> &handler);
+
+    // While a Hold lives, guard() keeps the first error instead of showing
+    // it, and release() raises it again: a handler that runs as a side
+    // effect of a step (setting a field runs its change handler) then fails
+    // that step, as it would have had it been called directly.
+    class Hold final
+    {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+        // Raises the first error held, if any, and ends the hold.
+        void release();
+
+    private:
+        Hold *m_outer;
+        std::exception_ptr m_first;
+        bool m_released = false;
+        friend class ErrorBox;
+    };
 };

@@ -244,7 +244,3 @@ QByteArray IniFile::readText(QByteArrayView section, QByteArrayView key) const
     text.truncate(ProfileFile::MaxValueLength);
     return text;
 }
-
-void IniFile::updateFile()
-{
-}

@@ -14,7 +14,8 @@ class ProfileFile;
 // Every read reads the file afresh and every write reads it, changes the
 // one key and replaces the file in a single step, so that two objects on
 // the same file never undo each other's writes and a crash or a full disk
-// leaves the old file whole. Reading and editing rules: ProfileFile.
+// leaves the old file whole. Each write is on disk when it returns, so
+// there is nothing left to flush. Reading and editing rules: ProfileFile.
 //
 // A file that is missing, or that exists but cannot be read, has no
 // sections for the readers. A write to a missing file creates it; a write
@@ -79,12 +80,6 @@ public:
     // The text written by writeText(), at most its first 2047 bytes; the
     // empty text when the key is missing.
     QByteArray readText(QByteArrayView section, QByteArrayView key) const;
-
-    // Callers flush after their writes. Every write has already replaced
-    // the file and synced it to disk (AtomicFile syncs on commit), so there
-    // is nothing left to do; the call stays so that callers keep the flush
-    // where it belongs should writes ever be deferred.
-    void updateFile();
 
 private:
     // The file's contents: empty when it does not exist, nothing when it

@@ -6,7 +6,7 @@
 #include "FMain.h"
 #include "FMemo.h"
 #include "MemoEdit.h"
-#include "WindowArrangement.h"
+#include "WindowLayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -334,7 +334,7 @@ void TestViewCommands::tileAndCascade()
 {
     QFETCH(int, count);
     const QRect area(0, 0, 800, 600);
-    const QList<QRect> tiles = WindowArrangement::tiles(area, count);
+    const QList<QRect> tiles = WindowLayout::tiles(area, count);
     QCOMPARE(tiles.size(), count);
     int covered = 0;
     for (int i = 0; i < count; ++i) {
@@ -357,7 +357,7 @@ void TestViewCommands::tileAndCascade()
         QCOMPARE(tiles[4].height(), 200);
     }
 
-    const QList<QRect> cascade = WindowArrangement::cascade(area, count, 20);
+    const QList<QRect> cascade = WindowLayout::cascade(area, count, 20);
     QCOMPARE(cascade.size(), count);
     for (int i = 1; i < count; ++i) {
         QCOMPARE(cascade[i].size(), cascade[0].size());

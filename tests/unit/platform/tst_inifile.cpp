@@ -208,7 +208,6 @@ void TestIniFile::typedWritesEditTheFile()
     ini.writeInteger("Memo", "FontSize", 12);
     ini.writeBool("Memo", "WordWrap", false);
     ini.writeString("Memo", "Name", " as given ");
-    ini.updateFile();
 
     QCOMPARE(fileBytes(),
              "; settings\r\n[Window]\r\nLeft=-5\r\nTop=2\r\n"

@@ -3,9 +3,10 @@
 #include "TreeNode.h"
 
 #include <QAbstractItemModel>
+#include <QByteArrayView>
 #include <QHash>
-#include <QIcon>
 #include <QList>
+#include <QVariant>
 
 #include <functional>
 
@@ -18,24 +19,33 @@ class TreeNodes final : public QAbstractItemModel
     Q_OBJECT
 
 public:
-    enum Role { TextRole = Qt::UserRole + 1 };
-
     explicit TreeNodes(QObject *parent = nullptr);
     ~TreeNodes() override;
 
-    // Images by index; a node whose image index has no image shows none.
-    void setImages(QList<QIcon> images);
+    // The pictures by image index, as the view's decoration (icons made by
+    // the window layer); a node whose image index has none shows none.
+    void setImages(QVariantList images);
 
     bool isEmpty() const { return m_root.children.empty(); }
-    TreeNode *firstRoot() const { return isEmpty() ? nullptr : m_root.children.front().get(); }
     const std::vector<std::unique_ptr<TreeNode>> &roots() const { return m_root.children; }
 
     // Adds a node as the last child of parent (the last root when parent is
     // null). The node gets no image; callers apply the image rule.
     TreeNode *add(TreeNode *parent, const QByteArray &text);
     void remove(TreeNode *node);
-    void clear();
     bool setText(TreeNode *node, const QByteArray &text);
+
+    // The node with these labels from the top down, each found among its
+    // siblings by its text or, when there is none, added as the last one
+    // (added() is told of each new node). Returns the last.
+    template<typename Labels, typename Added>
+    TreeNode *findOrAdd(const Labels &labels, Added added);
+
+    // Both pictures of a node show its level: year, month, day.
+    static void applyImageRule(TreeNode *node);
+
+    // A node's entry title: the labels of its path joined, root first.
+    static QByteArray title(const TreeNode *node);
 
     // Pre-order, first root first.
     void forEach(const std::function<void(TreeNode *)> &visit) const;
@@ -50,7 +60,6 @@ public:
     bool wholeFileRead() const { return m_wholeFileRead; }
 
     using Compare = std::function<int(const TreeNode *, const TreeNode *)>;
-    bool sortPending() const { return !m_queued.empty(); }
     // Puts every sibling list that may be out of order into compare's order
     // (stable). Returns whether any node moved.
     bool sort(const Compare &compare);
@@ -84,7 +93,28 @@ private:
     TreeNode m_root;
     QByteArray m_fileBytes; // what node texts read from the file point into
     mutable QHash<const TreeNode *, QString> m_shown;
-    QList<QIcon> m_images;
+    QVariantList m_images;
     std::vector<TreeNode *> m_queued;
     bool m_wholeFileRead = true;
 };
+
+template<typename Labels, typename Added>
+TreeNode *TreeNodes::findOrAdd(const Labels &labels, Added added)
+{
+    TreeNode *parent = nullptr;
+    for (const QByteArray &label : labels) {
+        TreeNode *match = nullptr;
+        for (const auto &candidate : container(parent)->children) {
+            if (candidate->text == label) {
+                match = candidate.get();
+                break;
+            }
+        }
+        if (!match) {
+            match = add(parent, label);
+            added(match);
+        }
+        parent = match;
+    }
+    return parent;
+}

@@ -19,9 +19,23 @@ TreeNodes::TreeNodes(QObject *parent)
 
 TreeNodes::~TreeNodes() = default;
 
-void TreeNodes::setImages(QList<QIcon> images)
+void TreeNodes::setImages(QVariantList images)
 {
     m_images = std::move(images);
+}
+
+void TreeNodes::applyImageRule(TreeNode *node)
+{
+    node->imageIndex = node->level;
+    node->selectedIndex = node->level;
+}
+
+QByteArray TreeNodes::title(const TreeNode *node)
+{
+    QByteArray joined;
+    for (const TreeNode *n = node; n && n->level >= 0; n = n->parent)
+        joined.prepend(n->text);
+    return joined;
 }
 
 const QString &TreeNodes::shown(const TreeNode *n) const
@@ -84,8 +98,6 @@ QVariant TreeNodes::data(const QModelIndex &index, int role) const
         if (n->imageIndex >= 0 && n->imageIndex < m_images.size())
             return m_images.at(n->imageIndex);
         return {};
-    case TextRole:
-        return n->text;
     default:
         return {};
     }
@@ -172,16 +184,6 @@ void TreeNodes::forget(const TreeNode *n)
     m_shown.remove(n);
     for (const auto &c : n->children)
         forget(c.get());
-}
-
-void TreeNodes::clear()
-{
-    beginResetModel();
-    m_shown.clear();
-    m_root.children.clear();
-    m_root.childrenQueued = false;
-    m_queued.clear();
-    endResetModel();
 }
 
 void TreeNodes::forEach(const std::function<void(TreeNode *)> &visit) const

@@ -1,0 +1,64 @@
+#include "EntryWindows.h"
+
+#include "FMemo.h"
+#include "MemoEdit.h"
+
+#include <QMdiArea>
+
+EntryWindows::EntryWindows(QMdiArea *area)
+    : m_area(area)
+{
+}
+
+QList<TMemoForm *> EntryWindows::all() const
+{
+    QList<TMemoForm *> forms;
+    for (QMdiSubWindow *w : m_area->subWindowList(QMdiArea::CreationOrder)) {
+        if (auto *form = qobject_cast<TMemoForm *>(w))
+            forms.append(form);
+    }
+    return forms;
+}
+
+TMemoForm *EntryWindows::find(const QByteArray &title) const
+{
+    for (TMemoForm *form : all()) {
+        if (form->Title() == title)
+            return form;
+    }
+    return nullptr;
+}
+
+void EntryWindows::bringForward(TMemoForm *form) const
+{
+    form->show();
+    m_area->setActiveSubWindow(form);
+    form->raise();
+    form->Memo->setFocus(Qt::OtherFocusReason);
+}
+
+TMemoForm *EntryWindows::open(const QByteArray &title, bool wordWrap) const
+{
+    TMemoForm *form = TMemoForm::create(m_area, title);
+    form->setWordWrap(wordWrap);
+    bringForward(form);
+    return form;
+}
+
+void EntryWindows::setFontSize(qint32 size) const
+{
+    for (TMemoForm *form : all())
+        form->setFontSize(size);
+}
+
+void EntryWindows::setWordWrap(bool wrap) const
+{
+    for (TMemoForm *form : all())
+        form->setWordWrap(wrap);
+}
+
+void EntryWindows::destroyAll() const
+{
+    for (QList<TMemoForm *> forms = all(); !forms.isEmpty(); forms = all())
+        delete forms.first();
+}

@@ -1,0 +1,12 @@
+#include "DayChange.h"
+
+#include "IniFile.h"
+#include "SettingsKeys.h"
+
+bool DayChange::due(QDate today)
+{
+    const IniFile ini(IniFile::settingsPath());
+    if (!ini.sectionExists(SettingsKeys::Application) || !ini.valueExists(SettingsKeys::Application, SettingsKeys::Lastday))
+        return false;
+    return ini.readDate(SettingsKeys::Application, SettingsKeys::Lastday, today) != today;
+}

@@ -1,0 +1,52 @@
+#include "IndexStore.h"
+
+#include "AppError.h"
+#include "AtomicFile.h"
+#include "FileMessages.h"
+#include "TreeNodes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void keepUnreadFile()
+{
+    const QString name = IndexStore::fileName();
+    QFile original(name);
+    if (!original.open(QIODevice::ReadOnly))
+        throw AppError(FileMessages::cannotCreate(name));
+    const QByteArray bytes = original.readAll();
+    if (original.error() != QFileDevice::NoError)
+        throw AppError(FileMessages::cannotCreate(name));
+    for (int n = 1;; ++n) {
+        const QString copy = IndexStore::keptCopyName(n);
+        if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
+            continue;
+        // Through the atomic replace: a copy cut short by a full disk must
+        // not pass for a kept copy.
+        if (!AtomicFile::write(copy, bytes))
+            throw AppError(FileMessages::cannotCreate(name));
+        return;
+    }
+}
+
+} // namespace
+
+QString IndexStore::keptCopyName(int n)
+{
+    const QFileInfo info(fileName());
+    return QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
+}
+
+void IndexStore::load(TreeNodes &nodes)
+{
+    nodes.loadFromFile(fileName());
+}
+
+void IndexStore::save(const TreeNodes &nodes)
+{
+    if (!nodes.wholeFileRead() && QFileInfo::exists(fileName()))
+        keepUnreadFile();
+    nodes.saveToFile(fileName());
+}

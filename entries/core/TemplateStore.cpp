@@ -1,0 +1,26 @@
+#include "TemplateStore.h"
+
+#include "IniFile.h"
+#include "SettingsKeys.h"
+#include "TemplateText.h"
+#include "VirtualKey.h"
+
+bool TemplateStore::isTemplateKey(int virtualKey)
+{
+    return virtualKey >= VirtualKey::F1 && virtualKey <= VirtualKey::F12;
+}
+
+void TemplateStore::store(int virtualKey, QByteArrayView text)
+{
+    IniFile ini(IniFile::settingsPath());
+    ini.writeText(SettingsKeys::Input, QByteArray::number(virtualKey), text);
+}
+
+std::optional<QByteArray> TemplateStore::filled(int virtualKey, QDate today)
+{
+    const IniFile ini(IniFile::settingsPath());
+    const QByteArray name = QByteArray::number(virtualKey);
+    if (!ini.sectionExists(SettingsKeys::Input) || !ini.valueExists(SettingsKeys::Input, name))
+        return std::nullopt;
+    return TemplateText::fill(ini.readText(SettingsKeys::Input, name), today);
+}
