@@ -344,7 +344,7 @@ void TMainForm::paintEvent(QPaintEvent *event)
 
 void TMainForm::FormPaint()
 {
-    m_nodes->sort([](const TreeNode *a, const TreeNode *b) { return CompareNodes(a, b, 0); });
+    m_nodes->sortSiblings([](const TreeNode *a, const TreeNode *b) { return CompareNodes(a, b, 0); });
 }
 
 void TMainForm::DeleteNodeMenuItemClick()

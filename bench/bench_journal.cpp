@@ -208,12 +208,12 @@ int main(int argc, char **argv)
                 });
             }));
         row("save index file", repeat(runs, [&] { return timeMs([&] { nodes.saveToFile(QStringLiteral("out.qix")); }); }));
-        row("first sort after load (lists in order)", timeMs([&] { nodes.sort(compare); }));
-        row("paint-time sort, already in order", repeat(runs, [&] { return timeMs([&] { nodes.sort(compare); }); }));
+        row("first sort after load (lists in order)", timeMs([&] { nodes.sortSiblings(compare); }));
+        row("paint-time sort, already in order", repeat(runs, [&] { return timeMs([&] { nodes.sortSiblings(compare); }); }));
         row("paint-time sort after one new day node", repeat(runs, [&] {
                 TreeNode *month = nodes.roots().back()->children.back().get();
                 TreeNode *added = nodes.add(month, label(1, EntryTitle::dayMarker()));
-                const double ms = timeMs([&] { nodes.sort(compare); });
+                const double ms = timeMs([&] { nodes.sortSiblings(compare); });
                 nodes.remove(added);
                 return ms;
             }));
@@ -222,7 +222,7 @@ int main(int argc, char **argv)
     row("paint-time sort after loading a reversed index", repeat(runs, [&] {
             TreeNodes nodes;
             nodes.loadFromFile(QStringLiteral("reversed.qix"));
-            return timeMs([&] { nodes.sort(compare); });
+            return timeMs([&] { nodes.sortSiblings(compare); });
         }));
 
     std::printf("\nStart-up until the main window has painted once (median of %d runs)\n", runs);

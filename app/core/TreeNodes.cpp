@@ -252,7 +252,7 @@ void TreeNodes::saveToFile(const QString &fileName) const
         throw AppError(FileMessages::cannotCreate(fileName));
 }
 
-bool TreeNodes::sort(const Compare &compare)
+bool TreeNodes::sortSiblings(const Compare &compare)
 {
     if (m_queued.empty())
         return false;

@@ -62,7 +62,7 @@ public:
     using Compare = std::function<int(const TreeNode *, const TreeNode *)>;
     // Puts every sibling list that may be out of order into compare's order
     // (stable). Returns whether any node moved.
-    bool sort(const Compare &compare);
+    bool sortSiblings(const Compare &compare);
 
     // The text decoded for the screen, made when first asked for: most
     // nodes of a long journal are never shown in a run.

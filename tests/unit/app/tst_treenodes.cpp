@@ -61,7 +61,7 @@ void TestTreeNodes::modelStaysConsistent()
     nodes.add(month, "31" + D);
     nodes.add(month, "4" + D);
     QVERIFY(nodes.setData(nodes.indexOf(month), u"11月"_s, Qt::EditRole));
-    QVERIFY(nodes.sort([](const TreeNode *a, const TreeNode *b) { return CompareNodes(a, b, 0); }));
+    QVERIFY(nodes.sortSiblings([](const TreeNode *a, const TreeNode *b) { return CompareNodes(a, b, 0); }));
     QCOMPARE(nodes.roots().back().get(), year); // 2000年 went first
     nodes.remove(nodes.roots().front().get());
     nodes.remove(year->children.front().get());
@@ -103,12 +103,12 @@ void TestTreeNodes::sortKeepsSelectionAndOrder()
     const auto compare = [](const TreeNode *a, const TreeNode *b) { return CompareNodes(a, b, 0); };
 
     QSignalSpy layout(&nodes, &TreeNodes::layoutChanged);
-    QVERIFY(nodes.sort(compare));
+    QVERIFY(nodes.sortSiblings(compare));
     QCOMPARE(layout.size(), 1);
     QCOMPARE(year->children.front().get(), nine);
     QCOMPARE(kept.row(), 0); // a selection follows its node
     QCOMPARE(nodes.indexOf(ten).row(), 1);
-    QVERIFY(!nodes.sort(compare)); // nothing queued: a paint costs nothing
+    QVERIFY(!nodes.sortSiblings(compare)); // nothing queued: a paint costs nothing
     QCOMPARE(paths(nodes),
              QStringList({hex("2000" + Y), hex("2000" + Y + "9" + M), hex("2000" + Y + "10" + M)}));
 }
