@@ -24,7 +24,7 @@ struct Source
     QString relativePath; // '/' between folders, as shown to the user
     QString absolutePath;
     QByteArray storedPath; // in the archive's encoding
-    quint32 codePage = LhaMember::kCodePage932;
+    quint32 codePage = LhaMember::CodePage932;
     qint64 size = 0;
 };
 
@@ -192,7 +192,7 @@ Archiver::Result Archiver::run(const QStringList &words)
                 continue;
             if (info.absolutePath() == archiveInfo.absolutePath() && leftOver.match(info.fileName()).hasMatch())
                 continue;
-            sources.append({relative, path, {}, LhaMember::kCodePage932, info.size()});
+            sources.append({relative, path, {}, LhaMember::CodePage932, info.size()});
         }
     }
     std::sort(sources.begin(), sources.end(),
@@ -218,7 +218,7 @@ Archiver::Result Archiver::run(const QStringList &words)
         if (!encodable) {
             // Never drop a file for its name: UTF-8 bytes, marked as such.
             stored = source.relativePath.toUtf8();
-            source.codePage = LhaMember::kCodePageUtf8;
+            source.codePage = LhaMember::CodePageUtf8;
         }
         if (!LhaHeader::fits(stored)) {
             return failure(QStringLiteral(u"ファイル %1 を書庫に入れられません: パスが長すぎます")

@@ -13,11 +13,11 @@ class BitWriter;
 class Lh5Block final
 {
 public:
-    static constexpr int kMinMatch = 3;
-    static constexpr int kMaxMatch = 256;
-    static constexpr int kMaxCodes = 65535;
-    static constexpr int kCharSymbols = 510; // NC: 256 literals + 254 lengths
-    static constexpr int kPositionSymbols = 14; // NP: bit lengths of distance - 1
+    static constexpr int MinMatch = 3;
+    static constexpr int MaxMatch = 256;
+    static constexpr int MaxCodes = 65535;
+    static constexpr int CharSymbols = 510; // NC: 256 literals + 254 lengths
+    static constexpr int PositionSymbols = 14; // NP: bit lengths of distance - 1
 
     void addLiteral(quint8 byte)
     {
@@ -37,8 +37,8 @@ public:
     }
 
     int codeCount() const { return int(m_symbols.size()); }
-    const std::array<quint32, kCharSymbols> &charCounts() const { return m_charCounts; }
-    const std::array<quint32, kPositionSymbols> &positionCounts() const { return m_positionCounts; }
+    const std::array<quint32, CharSymbols> &charCounts() const { return m_charCounts; }
+    const std::array<quint32, PositionSymbols> &positionCounts() const { return m_positionCounts; }
     bool isEmpty() const { return m_symbols.empty(); }
     void clear();
 
@@ -69,6 +69,6 @@ private:
 
     std::vector<quint16> m_symbols;
     std::vector<quint16> m_positions;
-    std::array<quint32, kCharSymbols> m_charCounts{};
-    std::array<quint32, kPositionSymbols> m_positionCounts{};
+    std::array<quint32, CharSymbols> m_charCounts{};
+    std::array<quint32, PositionSymbols> m_positionCounts{};
 };

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr char kPathSeparator = '/';
-constexpr char kStoredSeparator = char(0xFF);
-constexpr int kLevel2Base = 24; // fixed fields before the first extension size
-constexpr int kMinLevel2 = kLevel2Base + 2;
+constexpr char PathSeparator = '/';
+constexpr char StoredSeparator = char(0xFF);
+constexpr int Level2Base = 24; // fixed fields before the first extension size
+constexpr int MinLevel2 = Level2Base + 2;
 
 enum Extension : quint8 {
     HeaderCrc = 0x00,
@@ -44,7 +44,7 @@ void put32(QByteArray &out, quint32 v)
 // Folder part ("a/b") and name of a path.
 std::pair<QByteArrayView, QByteArrayView> splitPath(QByteArrayView path)
 {
-    const qsizetype cut = path.lastIndexOf(kPathSeparator);
+    const qsizetype cut = path.lastIndexOf(PathSeparator);
     if (cut < 0)
         return {QByteArrayView(), path};
     return {path.first(cut), path.sliced(cut + 1)};
@@ -68,7 +68,7 @@ QByteArray legacyPath(QByteArrayView stored)
             path.append(stored[i]);
             path.append(stored[++i]);
         } else if (c == 0xFF || c == '\\') {
-            path.append(kPathSeparator);
+            path.append(PathSeparator);
         } else {
             path.append(char(c));
         }
@@ -79,11 +79,11 @@ QByteArray legacyPath(QByteArrayView stored)
 QByteArray joinPath(QByteArrayView folderField, QByteArrayView name)
 {
     QByteArray path = folderField.toByteArray();
-    path.replace(kStoredSeparator, kPathSeparator);
-    while (path.endsWith(kPathSeparator))
+    path.replace(StoredSeparator, PathSeparator);
+    while (path.endsWith(PathSeparator))
         path.chop(1);
     if (!path.isEmpty() && !name.isEmpty())
-        path.append(kPathSeparator);
+        path.append(PathSeparator);
     path.append(name);
     return path;
 }
@@ -97,18 +97,18 @@ bool isDirectoryMethod(QByteArrayView method)
 
 bool LhaHeader::fits(QByteArrayView path)
 {
-    if (path.isEmpty() || path.contains(kStoredSeparator) || path.contains('\0'))
+    if (path.isEmpty() || path.contains(StoredSeparator) || path.contains('\0'))
         return false;
     // no empty parts: "/a", "a//b", "a/"
-    for (const QByteArray &part : path.toByteArray().split(kPathSeparator)) {
+    for (const QByteArray &part : path.toByteArray().split(PathSeparator)) {
         if (part.isEmpty())
             return false;
     }
     const auto [folder, name] = splitPath(path);
-    if (name.size() + 3 > kMaxExtension)
+    if (name.size() + 3 > MaxExtension)
         return false;
     // the folder field ends in a 0xFF of its own
-    return folder.isEmpty() || (folder.size() + 1 <= kMaxFolderBytes && folder.size() + 1 + 3 <= kMaxExtension);
+    return folder.isEmpty() || (folder.size() + 1 <= MaxFolderBytes && folder.size() + 1 + 3 <= MaxExtension);
 }
 
 QByteArray LhaHeader::level2(const LhaMember &member)
@@ -129,8 +129,8 @@ QByteArray LhaHeader::level2(const LhaMember &member)
     extensions.append({FileName, name.toByteArray()});
     if (!folder.isEmpty()) {
         QByteArray stored = folder.toByteArray();
-        stored.replace(kPathSeparator, kStoredSeparator);
-        stored.append(kStoredSeparator); // libarchive wants the closing one
+        stored.replace(PathSeparator, StoredSeparator);
+        stored.append(StoredSeparator); // libarchive wants the closing one
         extensions.append({Folder, stored});
     }
     if (member.codePage != 0) {
@@ -144,7 +144,7 @@ QByteArray LhaHeader::level2(const LhaMember &member)
         extensions.append({UnixMode, mode});
     }
 
-    qsizetype total = kMinLevel2;
+    qsizetype total = MinLevel2;
     for (const auto &ext : extensions)
         total += 3 + ext.second.size();
     // A size whose low byte is 0 makes 7-Zip take the header as padded.
@@ -240,14 +240,14 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, 
         }
     } else if (member.level == 2) {
         headerSize = u16(h);
-        if (headerSize < kMinLevel2)
+        if (headerSize < MinLevel2)
             return fail(Problem::Malformed);
         if (available < headerSize)
             return fail(Problem::Truncated);
         member.mtime = u32(h + 15);
         member.dataCrc = u16(h + 21);
         packedSize = u32(h + 7);
-        extensions = h + kLevel2Base;
+        extensions = h + Level2Base;
         extensionLimit = headerSize;
     } else {
         return fail(Problem::UnsupportedLevel);

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr quint16 kRegularFile = 0100000;
-constexpr quint16 kDirectory = 0040000;
+constexpr quint16 RegularFile = 0100000;
+constexpr quint16 Directory = 0040000;
 
 } // namespace
 
@@ -38,7 +38,7 @@ bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileA
     member.path = path;
     member.mtime = attributes.mtime;
     member.codePage = attributes.codePage;
-    member.unixMode = quint16(kRegularFile | (attributes.permissions & 07777));
+    member.unixMode = quint16(RegularFile | (attributes.permissions & 07777));
     member.originalSize = quint32(data.size());
     member.dataCrc = Crc16::of(data);
     if (!LhaHeader::fits(path)) {
@@ -78,7 +78,7 @@ bool LhaWriter::addDirectory(const QByteArray &path, const FileAttributes &attri
     member.isDirectory = true;
     member.mtime = attributes.mtime;
     member.codePage = attributes.codePage;
-    member.unixMode = quint16(kDirectory | (attributes.permissions & 07777));
+    member.unixMode = quint16(Directory | (attributes.permissions & 07777));
     const QByteArray header = LhaHeader::level2(member);
     if (header.isEmpty()) {
         m_error = QStringLiteral("path does not fit in an LHA header");

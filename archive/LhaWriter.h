@@ -24,7 +24,7 @@ public:
     {
         quint32 mtime = 0; // Unix seconds, UTC
         quint16 permissions = 0644; // Unix permission bits
-        quint32 codePage = LhaMember::kCodePage932;
+        quint32 codePage = LhaMember::CodePage932;
     };
 
     explicit LhaWriter(QIODevice *device, Lh5Encoder::Settings settings = {});

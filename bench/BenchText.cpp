@@ -43,7 +43,7 @@ int zipfPick(const std::vector<double> &table, quint32 &state)
     return int(std::lower_bound(table.begin(), table.end(), u) - table.begin());
 }
 
-const char *const kEnglishWords[] = {
+const char *const EnglishWords[] = {
     "the", "of", "and", "to", "a", "in", "is", "that", "for", "it", "as", "was", "with", "be",
     "by", "on", "not", "he", "this", "are", "or", "his", "from", "at", "which", "but", "have",
     "an", "had", "they", "you", "were", "their", "one", "all", "we", "can", "her", "has",
@@ -86,8 +86,8 @@ const char *const kEnglishWords[] = {
 
 QByteArray englishProse(qsizetype size)
 {
-    constexpr int kWords = int(sizeof kEnglishWords / sizeof *kEnglishWords);
-    const std::vector<double> zipf = zipfTable(kWords, 1.1);
+    constexpr int WordCount = int(sizeof EnglishWords / sizeof *EnglishWords);
+    const std::vector<double> zipf = zipfTable(WordCount, 1.1);
     QByteArray text;
     text.reserve(size + 256);
     quint32 state = 0x9E3779B9u;
@@ -106,7 +106,7 @@ QByteArray englishProse(qsizetype size)
     while (text.size() < size) {
         const int words = 6 + int(nextRandom(state) % 20);
         for (int w = 0; w < words; ++w) {
-            QByteArray word(kEnglishWords[zipfPick(zipf, state)]);
+            QByteArray word(EnglishWords[zipfPick(zipf, state)]);
             if (w == 0)
                 word[0] = char(word[0] - 'a' + 'A');
             if (nextRandom(state) % 40 == 0)
@@ -127,7 +127,7 @@ QByteArray englishProse(qsizetype size)
 }
 
 // Common kanji, hiragana and katakana to make the vocabulary from.
-const char16_t kKanji[] =
+const char16_t Kanji[] =
     u"日一国会人年大十二本中長出三同時政事自行社見月分議後前民生連五発間対上部東者党地合市業"
     u"内相方四定今回新場金員九入選立開手米力学問高代明実円関決子動京全目表戦経通外最言氏現理"
     u"調体化田当八六約主題下首意法不来作性的要用制治度務強気小七成期公持野協取都和統以機平総"
@@ -139,10 +139,10 @@ const char16_t kKanji[] =
     u"消境神番規術護展態導鮮備宅害配副算視条幹独警宮究育席輸訪楽起万着乗店述残想線率病農州武"
     u"声質念待試族象銀域助労例衛然早張映限親額監環験追審商葉義伝働形景落欧担好退準賞訴辺造英"
     u"被株頭技低毎医復仕去姿味負閣韓渡失移差衆個門写評課末守若脳極種美岡影命含福蔵量望松非撃";
-const char16_t kHiragana[] = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん";
-const char16_t kKatakana[] = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
-const char16_t *const kParticles[] = {u"は", u"が", u"を", u"に", u"で", u"と", u"の", u"も", u"へ", u"から", u"まで", u"より"};
-const char16_t *const kEndings[] = {
+const char16_t Hiragana[] = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん";
+const char16_t Katakana[] = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+const char16_t *const Particles[] = {u"は", u"が", u"を", u"に", u"で", u"と", u"の", u"も", u"へ", u"から", u"まで", u"より"};
+const char16_t *const Endings[] = {
     u"した", u"しました", u"している", u"していた", u"する", u"です", u"でした", u"だった", u"になった",
     u"があった", u"を見た", u"を読んだ", u"を書いた", u"と思う", u"かもしれない", u"ようだ", u"ました",
 };
@@ -150,9 +150,9 @@ const char16_t *const kEndings[] = {
 QByteArray japaneseProse(qsizetype size)
 {
     quint32 state = 0x12345678u;
-    const QString kanji = QString::fromUtf16(kKanji);
-    const QString hiragana = QString::fromUtf16(kHiragana);
-    const QString katakana = QString::fromUtf16(kKatakana);
+    const QString kanji = QString::fromUtf16(Kanji);
+    const QString hiragana = QString::fromUtf16(Hiragana);
+    const QString katakana = QString::fromUtf16(Katakana);
     auto any = [&](const QString &pool) { return pool[int(nextRandom(state) % pool.size())]; };
 
     // A fixed vocabulary: kanji compounds, words with kana endings,
@@ -177,8 +177,8 @@ QByteArray japaneseProse(qsizetype size)
         words.push_back(word);
     }
     const std::vector<double> zipf = zipfTable(int(words.size()), 1.25);
-    constexpr int kParticleCount = int(sizeof kParticles / sizeof *kParticles);
-    constexpr int kEndingCount = int(sizeof kEndings / sizeof *kEndings);
+    constexpr int ParticleCount = int(sizeof Particles / sizeof *Particles);
+    constexpr int EndingCount = int(sizeof Endings / sizeof *Endings);
 
     QString text;
     int year = 2000, month = 1, day = 1;
@@ -189,12 +189,12 @@ QByteArray japaneseProse(qsizetype size)
             const int phrases = 2 + int(nextRandom(state) % 4);
             for (int p = 0; p < phrases; ++p) {
                 text += words[zipfPick(zipf, state)];
-                text += QString::fromUtf16(kParticles[nextRandom(state) % kParticleCount]);
+                text += QString::fromUtf16(Particles[nextRandom(state) % ParticleCount]);
                 if (nextRandom(state) % 6 == 0)
                     text += QStringLiteral(u"、");
             }
             text += words[zipfPick(zipf, state)];
-            text += QString::fromUtf16(kEndings[nextRandom(state) % kEndingCount]);
+            text += QString::fromUtf16(Endings[nextRandom(state) % EndingCount]);
             text += QStringLiteral(u"。");
             if (nextRandom(state) % 3 == 0)
                 text += QStringLiteral(u"\r\n");

@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString kArchive = QStringLiteral("Quillory.lzh");
-const QByteArray kEntryName = QByteArrayLiteral("a.txt");
+const QString ArchiveName = QStringLiteral("Quillory.lzh");
+const QByteArray EntryName = QByteArrayLiteral("a.txt");
 
 bool writeFile(const QString &path, QByteArrayView bytes)
 {
@@ -54,11 +54,11 @@ std::optional<QList<LhaMember>> membersOf(QByteArrayView archive)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir dir;
-    static const bool ready = dir.isValid() && writeFile(dir.filePath(QString::fromLatin1(kEntryName)), "entry text\r\n");
+    static const bool ready = dir.isValid() && writeFile(dir.filePath(QString::fromLatin1(EntryName)), "entry text\r\n");
     FUZZ_REQUIRE(ready);
 
     const QByteArrayView old = FuzzInput(data, size).rest();
-    const QString archivePath = dir.filePath(kArchive);
+    const QString archivePath = dir.filePath(ArchiveName);
     FUZZ_REQUIRE(writeFile(archivePath, old));
 
     Archiver archiver(dir.path(), [](QStringView name) { return Cp932::encode(name); });
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray now = readFile(archivePath);
 
     const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    FUZZ_REQUIRE((left == QStringList{kArchive, QString::fromLatin1(kEntryName)}));
+    FUZZ_REQUIRE((left == QStringList{ArchiveName, QString::fromLatin1(EntryName)}));
 
     const std::optional<QList<LhaMember>> before = membersOf(old);
     if (!result.ok()) {
@@ -88,13 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // every other old member is kept as it was, in order.
     QList<QByteArrayView> kept;
     for (const LhaMember &member : *before) {
-        if (member.path != kEntryName)
+        if (member.path != EntryName)
             kept.append(old.sliced(member.offset, member.totalSize));
     }
     QList<QByteArrayView> copied;
     int entries = 0;
     for (const LhaMember &member : *after) {
-        if (member.path == kEntryName)
+        if (member.path == EntryName)
             ++entries;
         else
             copied.append(QByteArrayView(now).sliced(member.offset, member.totalSize));

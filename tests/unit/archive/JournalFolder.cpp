@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-const QString JournalFolder::kBackUpCommand = QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt");
-const QString JournalFolder::kArchiveName = QStringLiteral("Quillory.lzh");
+const QString JournalFolder::BackUpCommand = QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt");
+const QString JournalFolder::ArchiveName = QStringLiteral("Quillory.lzh");
 
 JournalFolder::JournalFolder()
 {
@@ -51,7 +51,7 @@ Archiver::Result JournalFolder::backUp(const Archiver::ProgressCallback &progres
 {
     Archiver archiver(root(), &Cp932Name::encode);
     archiver.setProgressCallback(progress);
-    return archiver.run(kBackUpCommand);
+    return archiver.run(BackUpCommand);
 }
 
 bool JournalFolder::writeFile(const QString &root, const QString &relative, const QByteArray &data)

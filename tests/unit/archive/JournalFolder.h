@@ -14,14 +14,14 @@
 class JournalFolder final
 {
 public:
-    static const QString kBackUpCommand; // the command the File menu runs
-    static const QString kArchiveName;
+    static const QString BackUpCommand; // the command the File menu runs
+    static const QString ArchiveName;
 
     JournalFolder();
 
     QString root() const { return m_dir.path(); }
     QString path(const QString &relative) const;
-    QString archive() const { return path(kArchiveName); }
+    QString archive() const { return path(ArchiveName); }
 
     // relative path -> content of every file the back-up must take
     QMap<QString, QByteArray> taken;

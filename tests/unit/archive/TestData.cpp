@@ -31,12 +31,12 @@ QByteArray TestData::counter(qsizetype size)
 
 QByteArray TestData::prose(qsizetype size, quint32 seed)
 {
-    static const char *const words[] = {
+    static const char *const Words[] = {
         "the", "journal", "keeps", "one", "file", "for", "every", "day", "and", "a", "tree",
         "of", "years", "months", "days", "in", "its", "left", "pane", "backup", "archive",
         "entry", "window", "text", "template", "function", "key", "opens", "today", "note",
     };
-    constexpr int kWords = sizeof words / sizeof *words;
+    constexpr int WordCount = sizeof Words / sizeof *Words;
     QByteArray data;
     data.reserve(size + 16);
     quint32 state = seed | 1;
@@ -44,8 +44,8 @@ QByteArray TestData::prose(qsizetype size, quint32 seed)
     while (data.size() < size) {
         // skewed choice: low indices are common, as in real text
         const quint32 r = next(state);
-        const int index = int((r % kWords) * ((r >> 8) % kWords) / kWords);
-        const QByteArray word(words[index]);
+        const int index = int((r % WordCount) * ((r >> 8) % WordCount) / WordCount);
+        const QByteArray word(Words[index]);
         data.append(word);
         column += int(word.size()) + 1;
         if (column > 70) {

@@ -95,10 +95,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(JournalFolder::writeFile(dir.path(), name, QByteArray("x")));
         Archiver archiver(dir.path(), &Cp932Name::encode);
-        const Archiver::Result result = archiver.run(JournalFolder::kBackUpCommand);
+        const Archiver::Result result = archiver.run(JournalFolder::BackUpCommand);
         QVERIFY2(result.ok(), qPrintable(result.message));
         QCOMPARE(result.added.contains(name), taken);
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::kArchiveName)).contains(Cp932Name::storedPath(name)), taken);
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName)).contains(Cp932Name::storedPath(name)), taken);
     }
 
     void subFoldersOnlyWithRx_data()
@@ -173,15 +173,15 @@ private Q_SLOTS:
     {
         QFETCH(int, level);
         QTemporaryDir dir;
-        const QString archive = QDir(dir.path()).filePath(JournalFolder::kArchiveName);
-        QVERIFY(JournalFolder::writeFile(dir.path(), JournalFolder::kArchiveName, TestData::jlhaArchive(level)));
+        const QString archive = QDir(dir.path()).filePath(JournalFolder::ArchiveName);
+        QVERIFY(JournalFolder::writeFile(dir.path(), JournalFolder::ArchiveName, TestData::jlhaArchive(level)));
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("h.txt"), QByteArray("new hello\n")));
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.ini"), QByteArray("[Main]\r\n")));
         const QByteArray oldMember = membersOf(archive).value("d/s.txt");
         QVERIFY(!oldMember.isEmpty());
 
         Archiver archiver(dir.path(), &Cp932Name::encode);
-        const Archiver::Result result = archiver.run(JournalFolder::kBackUpCommand);
+        const Archiver::Result result = archiver.run(JournalFolder::BackUpCommand);
         QVERIFY2(result.ok(), qPrintable(result.message));
         QCOMPARE(result.kept, 1);
         QCOMPARE(result.replaced, QStringList{QStringLiteral("h.txt")});
@@ -262,22 +262,22 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(journal.archive(), QFile::ReadOwner | QFile::ReadGroup));
             break;
         case 1:
-            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::kArchiveName, good.left(good.size() - 100)));
+            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::ArchiveName, good.left(good.size() - 100)));
             break;
         case 2:
             QVERIFY(QFile::remove(journal.archive()));
-            QVERIFY(QDir(journal.root()).mkdir(JournalFolder::kArchiveName));
+            QVERIFY(QDir(journal.root()).mkdir(JournalFolder::ArchiveName));
             break;
         case 3:
             good[20] = 3;
-            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::kArchiveName, good));
+            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::ArchiveName, good));
             break;
         }
         const QByteArray before = readFile(journal.archive());
 
         const Archiver::Result result = journal.backUp();
         QCOMPARE(result.status, Archiver::Result::Status::Failed);
-        QVERIFY2(result.message.contains(JournalFolder::kArchiveName), qPrintable(result.message));
+        QVERIFY2(result.message.contains(JournalFolder::ArchiveName), qPrintable(result.message));
         QVERIFY2(result.message.contains(reason), qPrintable(result.message));
         QCOMPARE(readFile(journal.archive()), before);
         QCOMPARE(QFileInfo(journal.archive()).isDir(), kind == 2);
@@ -296,7 +296,7 @@ private Q_SLOTS:
             const Archiver::Result result = archiver.run(QStringLiteral("a -rx Quillory.lzh *"));
             QVERIFY2(result.ok(), qPrintable(result.message));
         }
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::kArchiveName)).keys(),
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName)).keys(),
                  (QList<QByteArray>{"Quillory.lzh.bak", "a.txt"}));
     }
 
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QCOMPARE(result.status, Archiver::Result::Status::Failed);
         QVERIFY(!result.message.isEmpty());
         QVERIFY2(result.message.contains(named), qPrintable(result.message));
-        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::kArchiveName)));
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::ArchiveName)));
     }
 
     void progressCountsBytes()

@@ -42,7 +42,7 @@ LhaMember member(const QByteArray &path)
     m.mtime = 974678400;
     m.dataCrc = 0xBEEF;
     m.path = path;
-    m.codePage = LhaMember::kCodePage932;
+    m.codePage = LhaMember::CodePage932;
     m.unixMode = 0100644;
     return m;
 }

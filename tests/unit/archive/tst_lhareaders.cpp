@@ -22,7 +22,7 @@ struct Item
     bool directory = false;
 };
 
-constexpr quint32 kMtime = 974678400; // 2000-11-20 00:00:00 UTC
+constexpr quint32 Mtime = 974678400; // 2000-11-20 00:00:00 UTC
 
 // Writes the items as an archive; the members read back from it.
 QList<LhaMember> writeArchive(const QString &file, const QList<Item> &items, LhaWriter::Method method,
@@ -36,8 +36,8 @@ QList<LhaMember> writeArchive(const QString &file, const QList<Item> &items, Lha
     LhaWriter writer(&out, settings);
     for (const Item &item : items) {
         LhaWriter::FileAttributes attributes;
-        attributes.mtime = kMtime;
-        attributes.codePage = Cp932Name::encode(item.path) ? LhaMember::kCodePage932 : LhaMember::kCodePageUtf8;
+        attributes.mtime = Mtime;
+        attributes.codePage = Cp932Name::encode(item.path) ? LhaMember::CodePage932 : LhaMember::CodePageUtf8;
         const QByteArray stored = Cp932Name::storedPath(item.path);
         const bool ok = item.directory ? writer.addDirectory(stored, attributes)
                                        : writer.addFile(stored, item.data, attributes, method);
@@ -161,11 +161,11 @@ private Q_SLOTS:
             << one(QByteArray(1 + 256 * 45 + 7, 'z')) << M::Best << 10 << -1 << lh5 << -1;
         // inputs over 1 MiB are packed in pieces on several threads
         QTest::newRow("pieces side by side")
-            << one(TestData::prose(3 * Lh5Encoder::kPieceBytes + 12345, 14)) << M::Best << 0 << -1 << lh5 << -1;
+            << one(TestData::prose(3 * Lh5Encoder::PieceBytes + 12345, 14)) << M::Best << 0 << -1 << lh5 << -1;
         QTest::newRow("pieces of one long run")
-            << one(QByteArray(2 * Lh5Encoder::kPieceBytes + 77, 'r')) << M::Best << 0 << -1 << lh5 << 2000;
+            << one(QByteArray(2 * Lh5Encoder::PieceBytes + 77, 'r')) << M::Best << 0 << -1 << lh5 << 2000;
         QTest::newRow("pieces of random data forced to lh5")
-            << one(TestData::random(2 * Lh5Encoder::kPieceBytes + 3, 15)) << M::Packed << 0 << -1 << lh5 << -1;
+            << one(TestData::random(2 * Lh5Encoder::PieceBytes + 3, 15)) << M::Packed << 0 << -1 << lh5 << -1;
         QTest::newRow("literals 0 and 20 only (19-zero run)") << one(twoLiterals()) << M::Packed << 0 << 0 << lh5 << -1;
         QTest::newRow("Fibonacci counts (length limit)")
             << one(fibonacciLiterals()) << M::Packed << 0 << 0 << lh5 << -1;
@@ -277,7 +277,7 @@ private Q_SLOTS:
             QCOMPARE(run.exitCode, 0);
             struct stat st;
             QCOMPARE(::stat(QFile::encodeName(out.filePath(QStringLiteral("day.txt"))).constData(), &st), 0);
-            QCOMPARE(qint64(st.st_mtime), qint64(kMtime));
+            QCOMPARE(qint64(st.st_mtime), qint64(Mtime));
         }
     }
 };
