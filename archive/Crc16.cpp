@@ -1,5 +1,7 @@
 #include "Crc16.h"
 
+#include <QtEndian>
+
 #include <array>
 
 namespace {
@@ -34,7 +36,7 @@ void Crc16::add(QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     qsizetype n = bytes.size();
     while (n >= 8) {
-        const unsigned low = crc ^ (p[0] | unsigned(p[1]) << 8);
+        const unsigned low = crc ^ qFromLittleEndian<quint16>(p);
         crc = Tables[7][low & 0xFF] ^ Tables[6][low >> 8] ^ Tables[5][p[2]] ^ Tables[4][p[3]]
             ^ Tables[3][p[4]] ^ Tables[2][p[5]] ^ Tables[1][p[6]] ^ Tables[0][p[7]];
         p += 8;

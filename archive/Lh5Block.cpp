@@ -66,7 +66,7 @@ Lh5Block Lh5Block::splitAt(int index)
         --m_charCounts[symbol];
     }
     for (std::size_t i = matchesBefore; i < m_positions.size(); ++i) {
-        const int slot = bitLength(m_positions[i]);
+        const int slot = int(std::bit_width(m_positions[i]));
         ++rest.m_positionCounts[slot];
         --m_positionCounts[slot];
     }
@@ -93,7 +93,7 @@ bool Lh5Block::breakLastMatch(const quint8 *end)
     const int length = m_symbols.back() - 253;
     const int distance = m_positions.back() + 1;
     --m_charCounts[m_symbols.back()];
-    --m_positionCounts[bitLength(m_positions.back())];
+    --m_positionCounts[std::bit_width(m_positions.back())];
     m_symbols.pop_back();
     m_positions.pop_back();
     const quint8 *tail = end - length;
@@ -225,7 +225,7 @@ void Lh5Block::write(BitWriter &out) const
         out.put(charCodes[symbol], charLengths[symbol]);
         if (symbol >= 256) {
             const unsigned p = m_positions[match++];
-            const int slot = bitLength(p);
+            const int slot = int(std::bit_width(p));
             out.put(positionCodes[slot], positionLengths[slot]);
             if (slot >= 2)
                 out.put(p & ((1u << (slot - 1)) - 1), slot - 1);

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <bit>
 #include <vector>
 
 class BitWriter;
@@ -33,7 +34,7 @@ public:
         m_symbols.push_back(quint16(symbol));
         m_positions.push_back(quint16(p));
         ++m_charCounts[symbol];
-        ++m_positionCounts[bitLength(p)];
+        ++m_positionCounts[std::bit_width(p)];
     }
 
     int codeCount() const { return int(m_symbols.size()); }
@@ -57,11 +58,6 @@ public:
     bool breakLastMatch(const quint8 *end);
 
     void write(BitWriter &out) const;
-
-    static int bitLength(unsigned value)
-    {
-        return value == 0 ? 0 : 32 - __builtin_clz(value);
-    }
 
 private:
     void writeSmallLengths(BitWriter &out, const std::vector<quint8> &lengths, int countBits,

@@ -3,6 +3,7 @@
 #include "Lh5Block.h"
 
 #include <array>
+#include <bit>
 
 // What a code is likely to cost in the block being built, in 1/16 bits,
 // taken from the Huffman tables of the block before. The parser uses it
@@ -17,11 +18,9 @@ public:
 
     void learn(const Lh5Block &block);
 
-    int literal(quint8 byte) const { return m_char[byte]; }
-
     int match(int length, int distance) const
     {
-        const int slot = Lh5Block::bitLength(unsigned(distance - 1));
+        const int slot = int(std::bit_width(unsigned(distance - 1)));
         return m_char[253 + length] + m_position[slot] + (slot > 1 ? (slot - 1) * Scale : 0);
     }
 

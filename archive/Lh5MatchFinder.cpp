@@ -2,23 +2,23 @@
 
 #include "Lh5Block.h"
 
+#include <QtEndian>
+
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
 namespace {
 
+// Loads are little-endian, so that the first differing byte of two loads
+// is the lowest set bit of their difference.
 inline std::uint32_t load32(const quint8 *p)
 {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return qFromLittleEndian<quint32>(p);
 }
 
 inline std::uint64_t load64(const quint8 *p)
 {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
+    return qFromLittleEndian<quint64>(p);
 }
 
 inline std::uint32_t three(const quint8 *p)
@@ -33,7 +33,7 @@ inline int commonLength(const quint8 *a, const quint8 *b, int limit)
     while (n + 8 <= limit) {
         const std::uint64_t diff = load64(a + n) ^ load64(b + n);
         if (diff != 0)
-            return n + (__builtin_ctzll(diff) >> 3);
+            return n + (std::countr_zero(diff) >> 3);
         n += 8;
     }
     while (n < limit && a[n] == b[n])

@@ -48,7 +48,7 @@ bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileA
 
     QByteArray packed;
     bool usePacked = false;
-    if (!data.isEmpty() && method != Method::Stored) {
+    if (!data.isEmpty()) {
         Lh5Encoder::Result result = m_encoder.encode(data, progress);
         if (result.outcome == Lh5Encoder::Outcome::Cancelled) {
             m_cancelled = true;
@@ -66,7 +66,6 @@ bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileA
 
     const QByteArray header = LhaHeader::level2(member);
     Q_ASSERT(!header.isEmpty());
-    m_last = member;
     return writeBytes(header) && writeBytes(usePacked ? QByteArrayView(packed) : data);
 }
 
@@ -84,7 +83,6 @@ bool LhaWriter::addDirectory(const QByteArray &path, const FileAttributes &attri
         m_error = QStringLiteral("path does not fit in an LHA header");
         return false;
     }
-    m_last = member;
     return writeBytes(header);
 }
 
