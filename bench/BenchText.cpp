@@ -1,5 +1,7 @@
 #include "BenchText.h"
 
+#include "SeededRandom.h"
+
 #include <QString>
 #include <QStringEncoder>
 
@@ -8,19 +10,6 @@
 #include <vector>
 
 namespace {
-
-quint32 nextRandom(quint32 &state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-double uniform(quint32 &state)
-{
-    return (nextRandom(state) >> 8) / double(1 << 24);
-}
 
 // Zipf's law over `count` ranks, as word frequencies in real text follow:
 // the running sums of the weights, then a pick by binary search.
@@ -37,9 +26,9 @@ std::vector<double> zipfTable(int count, double exponent)
     return cumulative;
 }
 
-int zipfPick(const std::vector<double> &table, quint32 &state)
+int zipfPick(const std::vector<double> &table, SeededRandom &random)
 {
-    const double u = uniform(state);
+    const double u = random.unit();
     return int(std::lower_bound(table.begin(), table.end(), u) - table.begin());
 }
 
@@ -90,7 +79,7 @@ QByteArray englishProse(qsizetype size)
     const std::vector<double> zipf = zipfTable(WordCount, 1.1);
     QByteArray text;
     text.reserve(size + 256);
-    quint32 state = 0x9E3779B9u;
+    SeededRandom random(0x9E3779B9u);
     int column = 0;
     auto put = [&](const QByteArray &word) {
         if (column + word.size() > 72) {
@@ -104,20 +93,20 @@ QByteArray englishProse(qsizetype size)
         column += int(word.size());
     };
     while (text.size() < size) {
-        const int words = 6 + int(nextRandom(state) % 20);
+        const int words = 6 + int(random.bounded(20));
         for (int w = 0; w < words; ++w) {
-            QByteArray word(EnglishWords[zipfPick(zipf, state)]);
+            QByteArray word(EnglishWords[zipfPick(zipf, random)]);
             if (w == 0)
                 word[0] = char(word[0] - 'a' + 'A');
-            if (nextRandom(state) % 40 == 0)
-                word = QByteArray::number(1 + nextRandom(state) % 2024);
-            if (w + 1 < words && nextRandom(state) % 9 == 0)
+            if (random.bounded(40) == 0)
+                word = QByteArray::number(1 + random.bounded(2024));
+            if (w + 1 < words && random.bounded(9) == 0)
                 word.append(',');
             if (w + 1 == words)
-                word.append(nextRandom(state) % 10 == 0 ? ';' : '.');
+                word.append(random.bounded(10) == 0 ? ';' : '.');
             put(word);
         }
-        if (nextRandom(state) % 7 == 0) {
+        if (random.bounded(7) == 0) {
             text.append("\r\n\r\n");
             column = 0;
         }
@@ -149,28 +138,28 @@ const char16_t *const Endings[] = {
 
 QByteArray japaneseProse(qsizetype size)
 {
-    quint32 state = 0x12345678u;
+    SeededRandom random(0x12345678u);
     const QString kanji = QString::fromUtf16(Kanji);
     const QString hiragana = QString::fromUtf16(Hiragana);
     const QString katakana = QString::fromUtf16(Katakana);
-    auto any = [&](const QString &pool) { return pool[int(nextRandom(state) % pool.size())]; };
+    auto any = [&](const QString &pool) { return pool[int(random.bounded(quint32(pool.size())))]; };
 
     // A fixed vocabulary: kanji compounds, words with kana endings,
     // katakana loan words.
     std::vector<QString> words;
     for (int i = 0; i < 800; ++i) {
         QString word;
-        const int kind = int(nextRandom(state) % 10);
+        const int kind = int(random.bounded(10));
         if (kind < 6) {
             word = QString(any(kanji)) + any(kanji);
-            if (nextRandom(state) % 4 == 0)
+            if (random.bounded(4) == 0)
                 word += any(kanji);
         } else if (kind < 9) {
             word = QString(any(kanji)) + any(hiragana);
-            if (nextRandom(state) % 2 == 0)
+            if (random.bounded(2) == 0)
                 word += any(hiragana);
         } else {
-            const int n = 3 + int(nextRandom(state) % 4);
+            const int n = 3 + int(random.bounded(4));
             for (int k = 0; k < n; ++k)
                 word += any(katakana);
         }
@@ -184,19 +173,19 @@ QByteArray japaneseProse(qsizetype size)
     int year = 2000, month = 1, day = 1;
     while (text.size() * 2 < size * 5 / 4 + 4096) {
         text += QStringLiteral(u"%1年%2月%3日\r\n").arg(year).arg(month).arg(day);
-        const int sentences = 2 + int(nextRandom(state) % 8);
+        const int sentences = 2 + int(random.bounded(8));
         for (int s = 0; s < sentences; ++s) {
-            const int phrases = 2 + int(nextRandom(state) % 4);
+            const int phrases = 2 + int(random.bounded(4));
             for (int p = 0; p < phrases; ++p) {
-                text += words[zipfPick(zipf, state)];
-                text += QString::fromUtf16(Particles[nextRandom(state) % ParticleCount]);
-                if (nextRandom(state) % 6 == 0)
+                text += words[zipfPick(zipf, random)];
+                text += QString::fromUtf16(Particles[random.bounded(ParticleCount)]);
+                if (random.bounded(6) == 0)
                     text += QStringLiteral(u"、");
             }
-            text += words[zipfPick(zipf, state)];
-            text += QString::fromUtf16(Endings[nextRandom(state) % EndingCount]);
+            text += words[zipfPick(zipf, random)];
+            text += QString::fromUtf16(Endings[random.bounded(EndingCount)]);
             text += QStringLiteral(u"。");
-            if (nextRandom(state) % 3 == 0)
+            if (random.bounded(3) == 0)
                 text += QStringLiteral(u"\r\n");
         }
         text += QStringLiteral(u"\r\n\r\n");

@@ -1,24 +1,10 @@
 #include "TestData.h"
 
-namespace {
-
-quint32 next(quint32 &state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-} // namespace
+#include "SeededRandom.h"
 
 QByteArray TestData::random(qsizetype size, quint32 seed)
 {
-    QByteArray data(size, Qt::Uninitialized);
-    quint32 state = seed | 1;
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char(next(state) >> 24);
-    return data;
+    return SeededRandom(seed).bytes(size);
 }
 
 QByteArray TestData::counter(qsizetype size)
@@ -39,11 +25,11 @@ QByteArray TestData::prose(qsizetype size, quint32 seed)
     constexpr int WordCount = sizeof Words / sizeof *Words;
     QByteArray data;
     data.reserve(size + 16);
-    quint32 state = seed | 1;
+    SeededRandom random(seed);
     int column = 0;
     while (data.size() < size) {
         // skewed choice: low indices are common, as in real text
-        const quint32 r = next(state);
+        const quint32 r = random();
         const int index = int((r % WordCount) * ((r >> 8) % WordCount) / WordCount);
         const QByteArray word(Words[index]);
         data.append(word);
