@@ -6,10 +6,11 @@
 //
 // Input: the old archive.
 
+#include "AppError.h"
 #include "Archiver.h"
 #include "Cp932.h"
 #include "FuzzInput.h"
-#include "LhaHeader.h"
+#include "LhaMemberWalker.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,15 +38,11 @@ QByteArray readFile(const QString &path)
 std::optional<QList<LhaMember>> membersOf(QByteArrayView archive)
 {
     QList<LhaMember> members;
-    qint64 offset = 0;
-    while (offset < archive.size() && archive[offset] != '\0') {
-        LhaHeader::Problem problem = LhaHeader::Problem::None;
-        const std::optional<LhaMember> member = LhaHeader::read(archive, offset, &problem);
-        if (!member)
-            return std::nullopt;
+    LhaMemberWalker walker(archive);
+    while (const std::optional<LhaMember> member = walker.next())
         members.append(*member);
-        offset += member->totalSize;
-    }
+    if (walker.problem() != LhaHeader::Problem::None)
+        return std::nullopt;
     return members;
 }
 
@@ -62,19 +59,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_REQUIRE(writeFile(archivePath, old));
 
     Archiver archiver(dir.path(), [](QStringView name) { return Cp932::encode(name); });
-    const Archiver::Result result = archiver.run(QStringLiteral("a Quillory.lzh *.txt"));
+    std::optional<Archiver::Result> result;
+    try {
+        result = archiver.run(QStringLiteral("a Quillory.lzh *.txt"));
+    } catch (const AppError &) {
+        // refused: checked below
+    }
     const QByteArray now = readFile(archivePath);
 
     const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     FUZZ_REQUIRE((left == QStringList{ArchiveName, QString::fromLatin1(EntryName)}));
 
     const std::optional<QList<LhaMember>> before = membersOf(old);
-    if (!result.ok()) {
-        FUZZ_REQUIRE(result.status == Archiver::Result::Status::Failed);
+    if (!result) {
         FUZZ_REQUIRE(!before.has_value());
         FUZZ_REQUIRE(now == old);
         return 0;
     }
+    FUZZ_REQUIRE(result->status == Archiver::Result::Status::Done);
     FUZZ_REQUIRE(before.has_value());
 
     const std::optional<QList<LhaMember>> after = membersOf(now);
@@ -101,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_REQUIRE(entries == 1);
     FUZZ_REQUIRE(copied == kept);
-    FUZZ_REQUIRE(result.kept == kept.size());
+    FUZZ_REQUIRE(result->kept == kept.size());
     return 0;
 }

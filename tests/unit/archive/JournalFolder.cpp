@@ -1,6 +1,5 @@
 #include "JournalFolder.h"
 
-#include "Cp932Name.h"
 #include "TestData.h"
 
 #include <QDir>
@@ -47,11 +46,9 @@ QList<ReaderCheck::File> JournalFolder::files() const
     return list;
 }
 
-Archiver::Result JournalFolder::backUp(const Archiver::ProgressCallback &progress) const
+ArchiverRun JournalFolder::backUp(const Archiver::ProgressCallback &progress) const
 {
-    Archiver archiver(root(), &Cp932Name::encode);
-    archiver.setProgressCallback(progress);
-    return archiver.run(BackUpCommand);
+    return ArchiverRun::in(root(), BackUpCommand, progress);
 }
 
 bool JournalFolder::writeFile(const QString &root, const QString &relative, const QByteArray &data)

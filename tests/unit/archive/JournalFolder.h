@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Archiver.h"
+#include "ArchiverRun.h"
 #include "ReaderCheck.h"
 
 #include <QByteArray>
@@ -27,7 +27,7 @@ public:
     QMap<QString, QByteArray> taken;
 
     QList<ReaderCheck::File> files() const;
-    Archiver::Result backUp(const Archiver::ProgressCallback &progress = {}) const;
+    ArchiverRun backUp(const Archiver::ProgressCallback &progress = {}) const;
 
     // Creates the folders on the way.
     static bool writeFile(const QString &root, const QString &relative, const QByteArray &data);

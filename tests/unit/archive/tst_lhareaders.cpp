@@ -2,9 +2,10 @@
 // every archive without complaint and give back the exact names and bytes.
 
 #include "Cp932Name.h"
-#include "LhaHeader.h"
+#include "LhaMemberWalker.h"
 #include "LhaWriter.h"
 #include "ReaderCheck.h"
+#include "SeededRandom.h"
 #include "TestData.h"
 
 #include <QSaveFile>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,18 +58,12 @@ QList<LhaMember> writeArchive(const QString &file, const QList<Item> &items, Lha
     in.open(QIODevice::ReadOnly);
     const QByteArray archive = in.readAll();
     QList<LhaMember> members;
-    qint64 at = 0;
-    while (at < archive.size() && archive[at] != '\0') {
-        LhaHeader::Problem problem;
-        const std::optional<LhaMember> member = LhaHeader::read(archive, at, &problem);
-        if (!member) {
-            *error = QStringLiteral("our own header at %1 does not read back").arg(at);
-            return {};
-        }
+    LhaMemberWalker walker(archive);
+    while (const std::optional<LhaMember> member = walker.next())
         members.append(*member);
-        at += member->totalSize;
-    }
-    if (at != archive.size() - 1)
+    if (walker.problem() != LhaHeader::Problem::None)
+        *error = QStringLiteral("our own header at %1 does not read back").arg(walker.offset());
+    else if (walker.offset() != archive.size() - 1)
         *error = QStringLiteral("the archive does not end in one zero byte after its members");
     return members;
 }
@@ -92,22 +89,17 @@ QByteArray fibonacciLiterals()
         a = b;
         b = n;
     }
-    quint32 state = 7;
-    for (qsizetype i = data.size() - 1; i > 0; --i) {
-        state = state * 1103515245u + 12345u;
-        std::swap(data[i], data[(state >> 8) % (i + 1)]);
-    }
+    SeededRandom random(7);
+    std::shuffle(data.begin(), data.end(), random);
     return data;
 }
 
 QByteArray twoLiterals()
 {
     QByteArray data;
-    quint32 state = 99;
-    for (int i = 0; i < 64; ++i) {
-        state = state * 1103515245u + 12345u;
-        data.append(char((state >> 16) & 1 ? 20 : 0));
-    }
+    SeededRandom random(99);
+    for (int i = 0; i < 64; ++i)
+        data.append(char(random.bounded(2) ? 20 : 0));
     return data;
 }
 
