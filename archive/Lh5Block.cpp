@@ -26,7 +26,7 @@ int usedSymbols(std::span<const quint32> counts, int *only)
     return used;
 }
 
-int trimmedCount(const std::vector<quint8> &lengths)
+int trimmedCount(std::span<const quint8> lengths)
 {
     int n = int(lengths.size());
     while (n > 0 && lengths[n - 1] == 0)
@@ -107,8 +107,8 @@ bool Lh5Block::breakLastMatch(const quint8 *end)
     return true;
 }
 
-void Lh5Block::writeSmallLengths(BitWriter &out, const std::vector<quint8> &lengths,
-                                 int countBits, bool skipAfterThird) const
+void Lh5Block::writeSmallLengths(BitWriter &out, std::span<const quint8> lengths, int countBits,
+                                 bool skipAfterThird)
 {
     const int n = trimmedCount(lengths);
     out.put(quint32(n), countBits);
@@ -131,13 +131,15 @@ void Lh5Block::writeSmallLengths(BitWriter &out, const std::vector<quint8> &leng
     }
 }
 
+// The tables live on the stack: a block is written for every member, and
+// most members are a single small block.
 void Lh5Block::write(BitWriter &out) const
 {
     Q_ASSERT(!m_symbols.empty() && m_symbols.size() <= std::size_t(MaxCodes));
     out.put(quint32(m_symbols.size()), 16);
 
-    std::vector<quint8> charLengths(CharSymbols, 0);
-    std::vector<quint16> charCodes(CharSymbols, 0);
+    std::array<quint8, CharSymbols> charLengths{};
+    std::array<quint16, CharSymbols> charCodes{};
     int onlyChar = 0;
     if (usedSymbols(m_charCounts, &onlyChar) == 1) {
         // One symbol: an empty T table, then the symbol itself.
@@ -146,22 +148,23 @@ void Lh5Block::write(BitWriter &out) const
         out.put(0, CharBits);
         out.put(quint32(onlyChar), CharBits);
     } else {
-        charLengths = HuffmanCode::lengths(m_charCounts, MaxCodeLength);
-        charCodes = HuffmanCode::codes(charLengths);
+        HuffmanCode::lengths(m_charCounts, MaxCodeLength, charLengths);
+        HuffmanCode::codes(charLengths, charCodes);
         const int n = trimmedCount(charLengths);
 
         // The C lengths as T items: runs of zeros shortened, a length L
-        // sent as item L + 2.
+        // sent as item L + 2. At most one item per length.
         struct Item
         {
             quint8 symbol;
             quint8 extraBits;
             quint16 extra;
         };
-        std::vector<Item> items;
+        std::array<Item, CharSymbols> items;
+        int itemCount = 0;
         std::array<quint32, TableSymbols> tableCounts{};
         auto add = [&](int symbol, int extraBits, int extra) {
-            items.push_back({quint8(symbol), quint8(extraBits), quint16(extra)});
+            items[itemCount++] = {quint8(symbol), quint8(extraBits), quint16(extra)};
             ++tableCounts[symbol];
         };
         for (int i = 0; i < n;) {
@@ -188,26 +191,27 @@ void Lh5Block::write(BitWriter &out) const
         }
 
         int onlyTable = 0;
-        std::vector<quint8> tableLengths(TableSymbols, 0);
-        std::vector<quint16> tableCodes(TableSymbols, 0);
+        std::array<quint8, TableSymbols> tableLengths{};
+        std::array<quint16, TableSymbols> tableCodes{};
         if (usedSymbols(tableCounts, &onlyTable) == 1) {
             out.put(0, TableBits);
             out.put(quint32(onlyTable), TableBits);
         } else {
-            tableLengths = HuffmanCode::lengths(tableCounts, MaxCodeLength);
-            tableCodes = HuffmanCode::codes(tableLengths);
+            HuffmanCode::lengths(tableCounts, MaxCodeLength, tableLengths);
+            HuffmanCode::codes(tableLengths, tableCodes);
             writeSmallLengths(out, tableLengths, TableBits, true);
         }
         out.put(quint32(n), CharBits);
-        for (const Item &item : items) {
+        for (int k = 0; k < itemCount; ++k) {
+            const Item &item = items[k];
             out.put(tableCodes[item.symbol], tableLengths[item.symbol]);
             if (item.extraBits)
                 out.put(item.extra, item.extraBits);
         }
     }
 
-    std::vector<quint8> positionLengths(PositionSymbols, 0);
-    std::vector<quint16> positionCodes(PositionSymbols, 0);
+    std::array<quint8, PositionSymbols> positionLengths{};
+    std::array<quint16, PositionSymbols> positionCodes{};
     int onlyPosition = 0;
     const int usedPositions = usedSymbols(m_positionCounts, &onlyPosition);
     if (usedPositions <= 1) {
@@ -215,8 +219,8 @@ void Lh5Block::write(BitWriter &out) const
         out.put(0, PositionBits);
         out.put(quint32(usedPositions == 1 ? onlyPosition : 0), PositionBits);
     } else {
-        positionLengths = HuffmanCode::lengths(m_positionCounts, MaxCodeLength);
-        positionCodes = HuffmanCode::codes(positionLengths);
+        HuffmanCode::lengths(m_positionCounts, MaxCodeLength, positionLengths);
+        HuffmanCode::codes(positionLengths, positionCodes);
         writeSmallLengths(out, positionLengths, PositionBits, false);
     }
 

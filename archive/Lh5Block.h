@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <span>
 #include <vector>
 
 class BitWriter;
@@ -60,8 +61,8 @@ public:
     void write(BitWriter &out) const;
 
 private:
-    void writeSmallLengths(BitWriter &out, const std::vector<quint8> &lengths, int countBits,
-                           bool skipAfterThird) const;
+    static void writeSmallLengths(BitWriter &out, std::span<const quint8> lengths, int countBits,
+                                  bool skipAfterThird);
 
     std::vector<quint16> m_symbols;
     std::vector<quint16> m_positions;

@@ -1,21 +1,18 @@
 #include "Lh5Encoder.h"
 
-#include "BitWriter.h"
-#include "Lh5Block.h"
 #include "Lh5Costs.h"
-#include "Lh5MatchFinder.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
-
-constexpr int MaxThreads = 4;
 
 // Writes `before` (if any) and `last`; keeps them only when the last
 // block, from its count through the padding, is long enough for libarchive.
@@ -34,12 +31,10 @@ bool writeEndingWith(BitWriter &bits, const Lh5Block *before, const Lh5Block &la
 
 // The final blocks of the stream; false when no shape of them gives a
 // last block every reader takes. `dataEnd` is just past the input.
-bool finishStream(BitWriter &bits, Lh5Block pending, Lh5Block last, const quint8 *dataEnd)
+bool finishStream(BitWriter &bits, Lh5Block &pending, Lh5Block &last, const quint8 *dataEnd)
 {
-    if (last.isEmpty()) {
-        last = std::move(pending);
-        pending.clear();
-    }
+    if (last.isEmpty())
+        std::swap(last, pending);
     if (last.isEmpty())
         return true;
     const Lh5Block *before = pending.isEmpty() ? nullptr : &pending;
@@ -50,7 +45,7 @@ bool finishStream(BitWriter &bits, Lh5Block pending, Lh5Block last, const quint8
     if (before) {
         if (pending.codeCount() + last.codeCount() <= Lh5Block::MaxCodes - 2) {
             pending.append(last);
-            last = std::move(pending);
+            std::swap(last, pending);
             pending.clear();
             before = nullptr;
         } else {
@@ -68,15 +63,25 @@ bool finishStream(BitWriter &bits, Lh5Block pending, Lh5Block last, const quint8
     return false;
 }
 
+int machineThreads()
+{
+    // Asking costs a read of a system file: once is enough.
+    static const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(Lh5Encoder::MaxThreads)));
+    return threads;
+}
+
 } // namespace
 
-struct Lh5Encoder::Piece
+// One piece on its way through: where its bytes are, and what became of them.
+struct Lh5Encoder::Slot
 {
-    qsizetype start = 0;
+    QByteArray buffer; // for input read from elsewhere
+    const quint8 *data = nullptr; // the window before the piece, then the piece
+    qsizetype size = 0;
+    qsizetype start = 0; // of the piece, within data
     qsizetype end = 0;
-    BitWriter bits;
-    Lh5Block pending;
-    Lh5Block current;
+    bool last = false; // the last piece of the input
+    Piece *piece = nullptr;
 };
 
 Lh5Encoder::Lh5Encoder()
@@ -90,9 +95,17 @@ Lh5Encoder::Lh5Encoder(const Settings &settings)
     m_settings.blockCodes = std::clamp(m_settings.blockCodes, 1, Lh5Block::MaxCodes);
     m_settings.chainLimit = std::max(m_settings.chainLimit, 0);
     m_settings.niceLength = std::clamp(m_settings.niceLength, Lh5Block::MinMatch, Lh5Block::MaxMatch);
+    m_settings.threads = std::clamp(m_settings.threads, 0, MaxThreads);
 }
 
-void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, bool isLast,
+int Lh5Encoder::threadCount(qint64 pieces) const
+{
+    const int wanted = m_settings.threads > 0 ? m_settings.threads : machineThreads();
+    return int(std::min<qint64>(wanted, pieces));
+}
+
+void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, qsizetype start, qsizetype end, bool isLast,
+                             Lh5MatchFinder &finder, Piece &piece,
                              const std::function<bool(qint64 done)> &blockDone) const
 {
     const int blockCodes = m_settings.blockCodes;
@@ -100,14 +113,12 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
     const int lazyLimit = m_settings.lazyLimit;
     const int peekLimit = m_settings.peekLimit;
     const int farMinimum = m_settings.farMinimumMatch;
-    const qsizetype end = piece.end;
 
     Lh5Costs costs;
-    Lh5MatchFinder finder(data, size, chainLimit, m_settings.niceLength);
+    finder.start(data, size, chainLimit, m_settings.niceLength);
     // Positions whose three bytes can be looked up: all but the last two.
     const qsizetype hashable = size - 2;
-    for (qsizetype q = std::max<qsizetype>(0, piece.start - Lh5MatchFinder::Window);
-         q < piece.start && q < hashable; ++q)
+    for (qsizetype q = std::max<qsizetype>(0, start - Lh5MatchFinder::Window); q < start && q < hashable; ++q)
         finder.insert(q);
     auto saving = [&](qsizetype at, int length, int distance) {
         return costs.literals(data + at, length) - costs.match(length, distance);
@@ -115,6 +126,9 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
 
     Lh5Block &pending = piece.pending;
     Lh5Block &current = piece.current;
+    piece.bits.clear();
+    pending.clear();
+    current.clear();
 
     // Lazy evaluation: a match found at pos is held back one byte; if the
     // next byte (or, for a short one, the byte after) starts one that
@@ -123,7 +137,7 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
     int heldLength = 0;
     int heldDistance = 0;
     int heldSaving = 0;
-    qsizetype pos = piece.start;
+    qsizetype pos = start;
     while (pos < end) {
         int length = 0;
         int distance = 0;
@@ -183,7 +197,7 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
             costs.learn(current);
             std::swap(pending, current);
             current.clear();
-            if (blockDone && !blockDone((held ? pos - 1 : pos) - piece.start))
+            if (blockDone && !blockDone((held ? pos - 1 : pos) - start))
                 return;
         }
     }
@@ -199,98 +213,283 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
     }
 }
 
-Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView input, const Progress &progress) const
+Lh5Encoder::Outcome Lh5Encoder::runPieces(qint64 count, int ahead, Scratch &scratch,
+                                          const Load &load, const Join &join, const Progress &progress) const
+{
+    auto pieceStart = [](qint64 i) { return i * PieceBytes; };
+    const int threads = threadCount(count);
+
+    if (threads <= 1) {
+        // Piece after piece on this thread, with the buffers it keeps.
+        for (qint64 i = 0; i < count; ++i) {
+            Slot slot;
+            slot.piece = &scratch.piece;
+            slot.last = i + 1 == count;
+            if (!load(i, slot))
+                return Outcome::InputFailed;
+            bool stopped = false;
+            const qint64 before = pieceStart(i);
+            auto blockDone = [&](qint64 bytes) {
+                stopped = progress && !progress(before + bytes);
+                return !stopped;
+            };
+            encodePiece(slot.data, slot.size, slot.start, slot.end, i + 1 == count, scratch.finder, *slot.piece,
+                        progress ? std::function<bool(qint64)>(blockDone) : std::function<bool(qint64)>());
+            if (stopped || !join(slot))
+                return Outcome::Cancelled;
+        }
+        return Outcome::Packed;
+    }
+
+    // Helpers take the pieces in order, never more than `ahead` beyond the
+    // oldest one not yet joined; this thread joins them in order and tells
+    // the caller how far they all are, whichever thread finished a block.
+    struct InFlight
+    {
+        Slot slot;
+        Piece piece;
+        std::atomic<qint64> done{0};
+        bool finished = false;
+    };
+    std::vector<std::unique_ptr<InFlight>> flights(std::size_t(std::min<qint64>(count, ahead)));
+    for (auto &flight : flights)
+        flight = std::make_unique<InFlight>();
+    std::mutex lock;
+    std::condition_variable changed;
+    qint64 next = 0; // the next piece a helper takes
+    qint64 joined = 0; // pieces joined so far
+    bool stop = false;
+    bool inputFailed = false;
+    std::exception_ptr failure;
+
+    auto help = [&] {
+        Lh5MatchFinder finder;
+        for (;;) {
+            qint64 i = 0;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return stop || next >= count || next < joined + qint64(flights.size()); });
+                if (stop || next >= count)
+                    return;
+                i = next++;
+            }
+            InFlight &flight = *flights[std::size_t(i % qint64(flights.size()))];
+            try {
+                flight.slot = Slot();
+                flight.slot.piece = &flight.piece;
+                flight.slot.last = i + 1 == count;
+                if (!load(i, flight.slot)) {
+                    const std::lock_guard<std::mutex> guard(lock);
+                    inputFailed = true;
+                    stop = true;
+                    changed.notify_all();
+                    return;
+                }
+                auto blockDone = [&](qint64 bytes) {
+                    flight.done = bytes;
+                    const std::lock_guard<std::mutex> guard(lock);
+                    changed.notify_all();
+                    return !stop;
+                };
+                encodePiece(flight.slot.data, flight.slot.size, flight.slot.start, flight.slot.end, i + 1 == count,
+                            finder, flight.piece, blockDone);
+            } catch (...) {
+                const std::lock_guard<std::mutex> guard(lock);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+                changed.notify_all();
+                return;
+            }
+            const std::lock_guard<std::mutex> guard(lock);
+            flight.finished = true;
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    for (int h = 0; h < threads; ++h) {
+        try {
+            helpers.emplace_back(help);
+        } catch (const std::system_error &) {
+            if (helpers.empty())
+                throw;
+            break; // no more threads to be had: fewer hands, same result
+        }
+    }
+    auto finishAll = [&] {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread &helper : helpers)
+            helper.join();
+    };
+
+    bool cancelled = false;
+    try {
+        qint64 reported = -1;
+        std::unique_lock<std::mutex> guard(lock);
+        while (joined < count && !stop) {
+            InFlight &oldest = *flights[std::size_t(joined % qint64(flights.size()))];
+            if (oldest.finished) {
+                oldest.finished = false;
+                guard.unlock();
+                const bool joinedWell = join(oldest.slot);
+                guard.lock();
+                if (!joinedWell) {
+                    cancelled = true;
+                    break;
+                }
+                oldest.done = 0;
+                ++joined;
+                changed.notify_all(); // room for another piece
+                continue;
+            }
+            // Whole pieces joined plus the blocks of those in hand.
+            qint64 sum = pieceStart(joined);
+            for (qint64 i = joined; i < std::min(next, count); ++i)
+                sum += flights[std::size_t(i % qint64(flights.size()))]->done;
+            if (progress && sum != reported) {
+                reported = sum;
+                guard.unlock();
+                const bool goOn = progress(sum);
+                guard.lock();
+                if (!goOn) {
+                    cancelled = true;
+                    break;
+                }
+                continue;
+            }
+            changed.wait(guard);
+        }
+    } catch (...) {
+        finishAll();
+        throw;
+    }
+    finishAll();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (inputFailed)
+        return Outcome::InputFailed;
+    return cancelled ? Outcome::Cancelled : Outcome::Packed;
+}
+
+Lh5Encoder::Result Lh5Encoder::encodeHere(QByteArrayView input, Scratch &scratch, const Progress &progress) const
 {
     Result result;
     const auto *data = reinterpret_cast<const quint8 *>(input.data());
     const qsizetype size = input.size();
     if (size == 0)
         return result;
-
-    const qsizetype count = std::max<qsizetype>(1, size / PieceBytes);
-    std::vector<Piece> pieces(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        pieces[i].start = i * PieceBytes;
-        pieces[i].end = i + 1 == count ? size : (i + 1) * PieceBytes;
-    }
-    auto done = std::make_unique<std::atomic<qint64>[]>(count);
-    for (qsizetype i = 0; i < count; ++i)
-        done[i] = 0;
-    std::atomic<qsizetype> next{0};
-    std::atomic<bool> stop{false};
-
-    // Every thread takes the next piece until none is left; only the
-    // calling thread reports progress (and may be told to stop).
-    auto work = [&](bool caller) {
-        for (;;) {
-            const qsizetype i = next++;
-            if (i >= count || stop)
-                return;
-            auto blockDone = [&, i](qint64 bytes) {
-                done[i] = bytes;
-                if (caller && progress) {
-                    qint64 sum = 0;
-                    for (qsizetype k = 0; k < count; ++k)
-                        sum += done[k];
-                    if (!progress(sum))
-                        stop = true;
-                }
-                return !stop;
-            };
-            encodePiece(data, size, pieces[i], i + 1 == count, blockDone);
-            done[i] = pieces[i].end - pieces[i].start;
-        }
+    const qint64 count = pieceCount(size);
+    BitWriter &bits = scratch.stream;
+    bits.clear();
+    Lh5Block pending;
+    Lh5Block last;
+    auto load = [&](qint64 i, Slot &slot) {
+        slot.data = data;
+        slot.size = size;
+        slot.start = i * PieceBytes;
+        slot.end = i + 1 == count ? size : (i + 1) * PieceBytes;
+        return true;
     };
-
-    // A failure on a helper thread (out of memory) is raised again here,
-    // where the caller can see it, once every thread has stopped.
-    std::exception_ptr helperFailure;
-    std::mutex failureLock;
-    auto help = [&]() {
-        try {
-            work(false);
-        } catch (...) {
-            stop = true;
-            const std::lock_guard<std::mutex> guard(failureLock);
-            helperFailure = std::current_exception();
+    auto join = [&](Slot &slot) {
+        bits.append(slot.piece->bits);
+        if (slot.last) {
+            std::swap(pending, slot.piece->pending);
+            std::swap(last, slot.piece->current);
         }
+        return true;
     };
-    std::vector<std::thread> helpers;
-    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(MaxThreads)));
-    for (qsizetype h = 1; h < std::min<qsizetype>(cores, count); ++h) {
-        try {
-            helpers.emplace_back(help);
-        } catch (const std::system_error &) {
-            break; // no more threads to be had: fewer hands, same result
-        }
-    }
-    try {
-        work(true);
-    } catch (...) {
-        stop = true;
-        for (std::thread &helper : helpers)
-            helper.join();
-        throw;
-    }
-    for (std::thread &helper : helpers)
-        helper.join();
-    if (helperFailure)
-        std::rethrow_exception(helperFailure);
-    if (stop) {
-        result.outcome = Outcome::Cancelled;
+    result.outcome = runPieces(count, std::numeric_limits<int>::max(), scratch, load, join, progress);
+    if (result.outcome != Outcome::Packed)
         return result;
-    }
-
-    BitWriter bits;
-    for (const Piece &piece : pieces)
-        bits.append(piece.bits);
-    Piece &last = pieces.back();
-    if (!finishStream(bits, std::move(last.pending), std::move(last.current), data + size)) {
+    if (!finishStream(bits, pending, last, data + size)) {
         result.outcome = Outcome::Unsuitable;
         return result;
     }
     result.packed = bits.take();
+    // The blocks go back to the scratch, with the room they made.
+    std::swap(pending, scratch.piece.pending);
+    std::swap(last, scratch.piece.current);
     if (progress && !progress(size))
         result.outcome = Outcome::Cancelled;
     return result;
+}
+
+Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView data, const Progress &progress) const
+{
+    Scratch scratch;
+    return encodeHere(data, scratch, progress);
+}
+
+Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView data, Scratch &scratch) const
+{
+    Lh5Encoder alone(m_settings);
+    alone.m_settings.threads = 1;
+    return alone.encodeHere(data, scratch, {});
+}
+
+Lh5Encoder::Outcome Lh5Encoder::encodeStream(qint64 size, const ReadAt &read, const Write &write,
+                                             const Consumed &consumed, const Progress &progress,
+                                             qint64 *packedBytes) const
+{
+    *packedBytes = 0;
+    if (size == 0)
+        return Outcome::Packed;
+    const qint64 count = pieceCount(size);
+    Scratch scratch;
+    BitWriter &bits = scratch.stream;
+    Lh5Block pending;
+    Lh5Block last;
+    QByteArray tail; // the end of the input, for the last block
+    auto flush = [&] {
+        const QByteArrayView whole = bits.wholeBytes();
+        if (!whole.isEmpty() && !write(whole))
+            return false;
+        *packedBytes += whole.size();
+        bits.dropWholeBytes();
+        return true;
+    };
+    auto load = [&](qint64 i, Slot &slot) {
+        const qint64 start = i * PieceBytes;
+        const qint64 end = i + 1 == count ? size : (i + 1) * PieceBytes;
+        const qint64 from = std::max<qint64>(0, start - Lh5MatchFinder::Window);
+        slot.buffer.resize(qsizetype(end - from));
+        if (!read(from, slot.buffer.data(), slot.buffer.size()))
+            return false;
+        slot.data = reinterpret_cast<const quint8 *>(slot.buffer.constData());
+        slot.size = slot.buffer.size();
+        slot.start = qsizetype(start - from);
+        slot.end = qsizetype(end - from);
+        return true;
+    };
+    auto join = [&](Slot &slot) {
+        if (consumed)
+            consumed(QByteArrayView(slot.buffer).sliced(slot.start, slot.end - slot.start));
+        bits.append(slot.piece->bits);
+        if (slot.last) {
+            std::swap(pending, slot.piece->pending);
+            std::swap(last, slot.piece->current);
+            tail = slot.buffer.sliced(std::max<qsizetype>(0, slot.size - Lh5Block::MaxMatch));
+        }
+        slot.buffer = QByteArray();
+        return flush();
+    };
+    // Two pieces for each helper: one being packed, one waiting to be joined.
+    const Outcome outcome = runPieces(count, 2 * threadCount(count), scratch, load, join, progress);
+    if (outcome != Outcome::Packed)
+        return outcome;
+    const auto *tailEnd = reinterpret_cast<const quint8 *>(tail.constData()) + tail.size();
+    if (!finishStream(bits, pending, last, tailEnd))
+        return Outcome::Unsuitable;
+    const QByteArray rest = bits.take();
+    if (!write(rest))
+        return Outcome::Cancelled;
+    *packedBytes += rest.size();
+    if (progress && !progress(size))
+        return Outcome::Cancelled;
+    return Outcome::Packed;
 }

@@ -43,17 +43,28 @@ inline int commonLength(const quint8 *a, const quint8 *b, int limit)
 
 } // namespace
 
-Lh5MatchFinder::Lh5MatchFinder(const quint8 *data, qsizetype size, int chainLimit, int niceLength)
-    : m_data(data)
-    , m_size(size)
-    , m_chainLimit(chainLimit)
-    , m_niceLength(niceLength)
-    , m_head4(std::make_unique<std::int32_t[]>(1 << Hash4Bits))
+Lh5MatchFinder::Lh5MatchFinder()
+    : m_head4(std::make_unique<std::int32_t[]>(1 << Hash4Bits))
     , m_head3(std::make_unique<std::int32_t[]>(1 << Hash3Bits))
     , m_chain(std::make_unique<quint16[]>(ChainSize))
 {
-    std::fill_n(m_head4.get(), 1 << Hash4Bits, Nowhere);
-    std::fill_n(m_head3.get(), 1 << Hash3Bits, Nowhere);
+}
+
+void Lh5MatchFinder::start(const quint8 *data, qsizetype size, int chainLimit, int niceLength)
+{
+    // Beyond the end of the last input by more than a window: nothing it
+    // left in the tables is ever taken for a place of this one.
+    qint64 base = m_base + m_size + Window + 1;
+    if (base + size >= BaseLimit) {
+        std::fill_n(m_head4.get(), 1 << Hash4Bits, Nowhere);
+        std::fill_n(m_head3.get(), 1 << Hash3Bits, Nowhere);
+        base = 0;
+    }
+    m_base = base;
+    m_data = data;
+    m_size = size;
+    m_chainLimit = chainLimit;
+    m_niceLength = niceLength;
 }
 
 void Lh5MatchFinder::insert(qsizetype pos)
@@ -61,15 +72,15 @@ void Lh5MatchFinder::insert(qsizetype pos)
     const quint8 *p = m_data + pos;
     if (pos + 3 >= m_size) {
         if (pos + 2 < m_size)
-            m_head3[(three(p) * 2654435761u) >> (32 - Hash3Bits)] = std::int32_t(pos);
+            m_head3[(three(p) * 2654435761u) >> (32 - Hash3Bits)] = std::int32_t(pos + m_base);
         return;
     }
     const std::uint32_t word = load32(p);
-    m_head3[((word & 0xFFFFFF) * 2654435761u) >> (32 - Hash3Bits)] = std::int32_t(pos);
+    m_head3[((word & 0xFFFFFF) * 2654435761u) >> (32 - Hash3Bits)] = std::int32_t(pos + m_base);
     const std::uint32_t h4 = (word * 2654435761u) >> (32 - Hash4Bits);
-    const qsizetype back = pos - m_head4[h4];
+    const qint64 back = pos - at(m_head4[h4]);
     m_chain[pos & ChainMask] = back < Far ? quint16(back) : Far;
-    m_head4[h4] = std::int32_t(pos);
+    m_head4[h4] = std::int32_t(pos + m_base);
 }
 
 int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Costs &costs, int *distance) const
@@ -96,7 +107,7 @@ int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Cos
     };
 
     if (best < 3) {
-        const qsizetype candidate = m_head3[(three(here) * 2654435761u) >> (32 - Hash3Bits)];
+        const qsizetype candidate = at(m_head3[(three(here) * 2654435761u) >> (32 - Hash3Bits)]);
         if (candidate >= oldest && three(m_data + candidate) == three(here))
             consider(candidate, 3 + commonLength(m_data + candidate + 3, here + 3, limit - 3));
         if (found >= m_niceLength || found == limit)
@@ -106,7 +117,7 @@ int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Cos
         return found;
 
     const std::uint32_t word = load32(here);
-    qsizetype candidate = m_head4[(word * 2654435761u) >> (32 - Hash4Bits)];
+    qsizetype candidate = at(m_head4[(word * 2654435761u) >> (32 - Hash4Bits)]);
     // Beside a good match already in hand, a short look is enough.
     int tries = shorter >= GoodLength ? (m_chainLimit + 3) / 4 : m_chainLimit;
     while (candidate >= oldest && tries-- > 0) {
