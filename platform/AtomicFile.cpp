@@ -69,6 +69,18 @@ QIODevice *AtomicFile::device()
     return &m_file;
 }
 
+bool AtomicFile::resize(qint64 size)
+{
+    if (m_failed || !m_file.isOpen())
+        return fail(m_errorNumber ? m_errorNumber : EBADF, QStringLiteral("not open"));
+    errno = 0;
+    if (!m_file.resize(size)) {
+        const int e = errno;
+        return fail(errorOf(m_file, e), m_file.errorString());
+    }
+    return true;
+}
+
 bool AtomicFile::commit()
 {
     if (m_failed || !m_file.isOpen())

@@ -30,6 +30,9 @@ public:
     // Where the new bytes go. A failed write returns -1; errorNumber() then
     // says why.
     QIODevice *device();
+    // Cuts the new bytes at `size`, for a writer that went back and wrote a
+    // part again shorter. False when it failed; errorNumber() says why.
+    bool resize(qint64 size);
     // Puts the new file in place of the old one. False when any byte did
     // not reach the disk; the old file is then left as it was.
     bool commit();

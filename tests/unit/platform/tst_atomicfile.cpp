@@ -13,6 +13,7 @@ class TestAtomicFile final : public QObject
 
 private Q_SLOTS:
     void replacesAndKeepsPermissions();
+    void partWrittenAgainShorter();
     void refusals_data();
     void refusals();
 };
@@ -50,6 +51,27 @@ void TestAtomicFile::replacesAndKeepsPermissions()
     QCOMPARE(contents(path), QByteArray());
     // Nothing is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"entry.TXT"_s});
+}
+
+// A writer that goes back, writes a part again shorter and cuts the rest
+// (the archive's header and data of a member that did not pack) gets
+// exactly those bytes in place of the old file.
+void TestAtomicFile::partWrittenAgainShorter()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Quillory.lzh"_s);
+    put(path, "the old archive");
+    AtomicFile file(path);
+    QVERIFY(file.open());
+    QIODevice *out = file.device();
+    QCOMPARE(out->write("head:packed-long-data"), qint64(21));
+    QVERIFY(out->seek(5));
+    QCOMPARE(out->write("raw"), qint64(3));
+    QVERIFY(file.resize(out->pos()));
+    QCOMPARE(out->write("|next"), qint64(5));
+    QCOMPARE(contents(path), "the old archive"_ba);
+    QVERIFY(file.commit());
+    QCOMPARE(contents(path), "head:raw|next"_ba);
 }
 
 void TestAtomicFile::refusals_data()
