@@ -3,9 +3,12 @@
 #include "Lh5Block.h"
 #include "Lh5Encoder.h"
 
+#include <QtEndian>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 
 namespace {
 
@@ -29,7 +32,7 @@ public:
 
     // The next `count` bits (count <= 16) without taking them.
     std::uint32_t peek(int count) const { return std::uint32_t(m_buffer >> (64 - count)); }
-    void skip(int count)
+    Q_ALWAYS_INLINE void skip(int count)
     {
         m_buffer <<= count;
         m_available -= count;
@@ -59,11 +62,11 @@ public:
         const qint64 rest = m_realBits - m_consumed;
         if (rest >= 8 || (rest > 0 && peek(int(rest)) != 0))
             return false;
-        return !nextByte(nullptr);
+        return m_at == m_end && !nextPart();
     }
 
 private:
-    bool nextByte(std::uint8_t *byte)
+    bool nextPart()
     {
         while (m_at == m_end) {
             if (m_finished)
@@ -76,17 +79,28 @@ private:
             m_at = reinterpret_cast<const std::uint8_t *>(part.data());
             m_end = m_at + part.size();
         }
-        if (byte)
-            *byte = *m_at++;
         return true;
     }
 
     void refill()
     {
+        if (m_end - m_at >= 8) {
+            // Eight bytes at once; only the whole ones that fit count. The
+            // bits of the next byte that slipped in are the ones it will
+            // put there again.
+            const int bytes = (64 - m_available) >> 3;
+            m_buffer |= qFromBigEndian<quint64>(m_at) >> m_available;
+            m_at += bytes;
+            m_available += 8 * bytes;
+            m_realBits += 8 * bytes;
+            return;
+        }
         while (m_available <= 56) {
             std::uint8_t byte = 0;
-            if (nextByte(&byte))
+            if (m_at != m_end || nextPart()) {
+                byte = *m_at++;
                 m_realBits += 8;
+            }
             m_buffer |= std::uint64_t(byte) << (56 - m_available);
             m_available += 8;
         }
@@ -103,8 +117,11 @@ private:
 };
 
 // A canonical Huffman code read back from its lengths: a table on the
-// first FastBits bits, and a walk by length for the longer codes.
-template<int Symbols, int FastBits>
+// first bits, as many as the longest code has up to MaxFastBits, and a
+// walk by length for longer codes. The table is no larger than the code
+// needs: a member of a kilobyte has short codes, and filling a table of
+// 4096 entries for each would cost more than decoding it.
+template<int Symbols, int MaxFastBits>
 class DecodeTable final
 {
 public:
@@ -117,17 +134,22 @@ public:
         return true;
     }
 
-    // False when the lengths make no complete code.
-    bool setLengths(const std::array<quint8, Symbols> &lengths)
+    // The first `used` lengths (the rest are 0); false when they make no
+    // complete code.
+    bool setLengths(const std::array<quint8, Symbols> &lengths, int used)
     {
         m_single = -1;
         std::array<int, MaxLength + 1> perLength{};
-        for (quint8 len : lengths)
-            ++perLength[len];
+        for (int s = 0; s < used; ++s)
+            ++perLength[lengths[s]];
         perLength[0] = 0;
         quint32 kraft = 0;
-        for (int len = 1; len <= MaxLength; ++len)
+        int longest = 0;
+        for (int len = 1; len <= MaxLength; ++len) {
             kraft += quint32(perLength[len]) << (MaxLength - len);
+            if (perLength[len] > 0)
+                longest = len;
+        }
         if (kraft != (1u << MaxLength))
             return false;
 
@@ -141,19 +163,23 @@ public:
             code = (code + perLength[len]) << 1;
         }
         std::array<int, MaxLength + 1> fill = m_offset;
-        for (int s = 0; s < Symbols; ++s) {
+        for (int s = 0; s < used; ++s) {
             if (lengths[s] > 0)
                 m_sorted[fill[lengths[s]]++] = quint16(s);
         }
-        m_fast.fill(0);
-        for (int len = 1; len <= FastBits; ++len) {
+        // Codes of up to m_fastBits bits fill the table from its start, in
+        // code order; whatever is left belongs to longer codes.
+        m_fastBits = std::min(longest, MaxFastBits);
+        quint32 at = 0;
+        for (int len = 1; len <= m_fastBits; ++len) {
+            const quint32 span = 1u << (m_fastBits - len);
             for (int k = 0; k < perLength[len]; ++k) {
-                const quint32 first = (m_first[len] + quint32(k)) << (FastBits - len);
                 const quint16 entry = quint16(m_sorted[m_offset[len] + k] << 5 | len);
-                for (quint32 j = 0; j < (1u << (FastBits - len)); ++j)
-                    m_fast[first + j] = entry;
+                std::fill_n(m_fast.begin() + at, span, entry);
+                at += span;
             }
         }
+        std::fill(m_fast.begin() + at, m_fast.begin() + (1u << m_fastBits), quint16(0));
         return true;
     }
 
@@ -161,13 +187,13 @@ public:
     {
         if (m_single >= 0)
             return m_single;
-        const quint16 entry = m_fast[bits.peek(FastBits)];
+        const quint16 entry = m_fast[bits.peek(m_fastBits)];
         if (entry != 0) {
             bits.skip(entry & 31);
             return entry >> 5;
         }
         const quint32 peeked = bits.peek(MaxLength);
-        for (int len = FastBits + 1; len <= MaxLength; ++len) {
+        for (int len = m_fastBits + 1; len <= MaxLength; ++len) {
             const quint32 code = peeked >> (MaxLength - len);
             if (code - m_first[len] < quint32(m_count[len])) {
                 bits.skip(len);
@@ -179,7 +205,8 @@ public:
 
 private:
     int m_single = -1;
-    std::array<quint16, 1 << FastBits> m_fast{};
+    int m_fastBits = 1;
+    std::array<quint16, 1 << MaxFastBits> m_fast{};
     std::array<quint32, MaxLength + 1> m_first{};
     std::array<int, MaxLength + 1> m_offset{};
     std::array<int, MaxLength + 1> m_count{};
@@ -217,7 +244,7 @@ bool readSmallLengths(BitReader &bits, int countBits, bool skipAfterThird, Decod
             i += zeros;
         }
     }
-    return !bits.overran() && code.setLengths(lengths);
+    return !bits.overran() && code.setLengths(lengths, n);
 }
 
 bool readCharLengths(BitReader &bits, const TableCode &table, CharCode &code)
@@ -241,97 +268,91 @@ bool readCharLengths(BitReader &bits, const TableCode &table, CharCode &code)
             return false;
         i += zeros;
     }
-    return !bits.overran() && code.setLengths(lengths);
+    return !bits.overran() && code.setLengths(lengths, n);
 }
 
-// The unpacked bytes: the window the matches copy from, handed on in
-// halves as it fills.
-class Window final
-{
-public:
-    explicit Window(const Lh5Decoder::Output &output)
-        : m_output(output)
-    {
-    }
-
-    bool put(quint8 byte)
-    {
-        m_bytes[m_at++ & Mask] = byte;
-        return (m_at & (Half - 1)) != 0 || flush();
-    }
-    bool copy(int distance, int length)
-    {
-        for (int i = 0; i < length; ++i) {
-            if (!put(m_bytes[(m_at - distance) & Mask]))
-                return false;
-        }
-        return true;
-    }
-    qint64 size() const { return m_at; }
-
-    // Hands on what has not been handed on yet.
-    bool flush()
-    {
-        const qint64 from = m_handed;
-        m_handed = m_at;
-        if (from == m_at)
-            return true;
-        const auto *start = reinterpret_cast<const char *>(m_bytes.get() + (from & Mask));
-        return m_output(QByteArrayView(start, m_at - from));
-    }
-
-private:
-    // Two halves: one being filled, the other still holding the window.
-    static constexpr qint64 Half = qint64(32) << 10;
-    static constexpr qint64 Mask = 2 * Half - 1;
-    static_assert(Half >= Lh5MatchFinder::Window);
-
-    const Lh5Decoder::Output &m_output;
-    std::unique_ptr<quint8[]> m_bytes = std::make_unique<quint8[]>(2 * Half);
-    qint64 m_at = 0;
-    qint64 m_handed = 0;
-};
+// The unpacked bytes wrap around in two halves: one being filled, the
+// other still holding the window the matches copy from. A half is handed
+// on as soon as it is full.
+constexpr qint64 Half = qint64(32) << 10;
+constexpr qint64 WindowMask = 2 * Half - 1;
+static_assert(Half >= Lh5MatchFinder::Window);
 
 } // namespace
+
+struct Lh5Decoder::State
+{
+    TableCode table;
+    CharCode chars;
+    PositionCode positions;
+    std::unique_ptr<quint8[]> window{new quint8[std::size_t(2 * Half)]};
+};
+
+Lh5Decoder::Lh5Decoder()
+    : m_state(std::make_unique<State>())
+{
+}
+
+Lh5Decoder::~Lh5Decoder() = default;
 
 bool Lh5Decoder::decode(const Input &input, qint64 size, const Output &output)
 {
     BitReader bits(input);
     if (size == 0)
         return bits.atCleanEnd();
-    Window window(output);
-    auto table = std::make_unique<TableCode>();
-    auto chars = std::make_unique<CharCode>();
-    auto positions = std::make_unique<PositionCode>();
+    quint8 *const window = m_state->window.get();
+    qint64 at = 0; // bytes made so far
+    qint64 handed = 0; // bytes handed on so far
+    auto handOn = [&]() {
+        const qint64 from = handed;
+        handed = at;
+        return from == at
+            || output(QByteArrayView(reinterpret_cast<const char *>(window + (from & WindowMask)), at - from));
+    };
+    qint64 nextHandOn = std::min(size, Half);
+
     qint64 lastBlockStart = 0;
-    while (window.size() < size) {
+    while (at < size) {
         lastBlockStart = bits.consumed();
         int codes = int(bits.take(16));
         if (codes == 0)
             return false;
-        if (!readSmallLengths(bits, TableBits, true, *table) || !readCharLengths(bits, *table, *chars)
-            || !readSmallLengths(bits, PositionBits, false, *positions))
+        if (!readSmallLengths(bits, TableBits, true, m_state->table)
+            || !readCharLengths(bits, m_state->table, m_state->chars)
+            || !readSmallLengths(bits, PositionBits, false, m_state->positions))
             return false;
         for (; codes > 0; --codes) {
-            if (window.size() >= size)
+            if (at >= size)
                 return false; // codes left over at the end
-            const int symbol = chars->decode(bits);
+            const int symbol = m_state->chars.decode(bits);
             if (symbol < 0)
                 return false;
             if (symbol < 256) {
-                if (!window.put(quint8(symbol)))
+                window[at++ & WindowMask] = quint8(symbol);
+            } else {
+                const int length = symbol - 253;
+                const int slot = m_state->positions.decode(bits);
+                if (slot < 0)
                     return false;
+                const int distance = (slot <= 1 ? slot : int(1u << (slot - 1) | bits.take(slot - 1))) + 1;
+                if (distance > at || at + length > size)
+                    return false;
+                // A hand-on point inside the match is met byte by byte.
+                for (int i = 0; i < length; ++i) {
+                    window[at & WindowMask] = window[(at - distance) & WindowMask];
+                    if (++at == nextHandOn) {
+                        if (!handOn())
+                            return false;
+                        nextHandOn = std::min(size, at + Half);
+                    }
+                }
                 continue;
             }
-            const int length = symbol - 253;
-            const int slot = positions->decode(bits);
-            if (slot < 0)
-                return false;
-            const int distance = (slot <= 1 ? slot : int(1u << (slot - 1) | bits.take(slot - 1))) + 1;
-            if (distance > window.size() || window.size() + length > size)
-                return false;
-            if (!window.copy(distance, length))
-                return false;
+            if (at == nextHandOn) {
+                if (!handOn())
+                    return false;
+                nextHandOn = std::min(size, at + Half);
+            }
         }
         if (bits.overran())
             return false;
@@ -339,7 +360,7 @@ bool Lh5Decoder::decode(const Input &input, qint64 size, const Output &output)
     const qint64 endBytes = (bits.consumed() + 7) / 8;
     if (endBytes - lastBlockStart / 8 < Lh5Encoder::MinLastBlockBytes)
         return false;
-    return bits.atCleanEnd() && window.flush();
+    return bits.atCleanEnd();
 }
 
 bool Lh5Decoder::decode(QByteArrayView packed, qint64 size, const Output &output)

@@ -17,7 +17,7 @@ struct Decoded
     QByteArray bytes;
 };
 
-Decoded decoded(const QByteArray &packed, qint64 size, qsizetype part = 0)
+Decoded decoded(const QByteArray &packed, qint64 size, qsizetype part = 0, Lh5Decoder &&decoder = Lh5Decoder())
 {
     Decoded out;
     auto take = [&](QByteArrayView bytes) {
@@ -25,7 +25,7 @@ Decoded decoded(const QByteArray &packed, qint64 size, qsizetype part = 0)
         return true;
     };
     if (part == 0) {
-        out.whole = Lh5Decoder::decode(packed, size, take);
+        out.whole = decoder.decode(packed, size, take);
     } else {
         qsizetype at = 0;
         auto next = [&]() {
@@ -33,7 +33,7 @@ Decoded decoded(const QByteArray &packed, qint64 size, qsizetype part = 0)
             at += piece.size();
             return piece;
         };
-        out.whole = Lh5Decoder::decode(next, size, take);
+        out.whole = decoder.decode(next, size, take);
     }
     return out;
 }
@@ -115,6 +115,29 @@ private Q_SLOTS:
         }
     }
 
+    // One decoder serves member after member, whatever the one before it
+    // was or how it ended.
+    void decoderKeepsNothingBetweenStreams()
+    {
+        const QList<QByteArray> inputs = {
+            TestData::prose(1000, 1),    TestData::counter(3001),  QByteArray(5000, 'z'),
+            TestData::prose(200000, 2), QByteArray("AB").repeated(10), fibonacciLiterals(),
+        };
+        Lh5Decoder decoder;
+        for (int round = 0; round < 2; ++round) {
+            for (const QByteArray &input : inputs) {
+                // a damaged stream first, given up half way
+                QVERIFY(!decoder.decode(TestData::random(500, round), 4000, [](QByteArrayView) { return true; }));
+                QByteArray back;
+                QVERIFY(decoder.decode(packedWith(input), input.size(), [&](QByteArrayView bytes) {
+                    back.append(bytes);
+                    return true;
+                }));
+                QVERIFY(back == input);
+            }
+        }
+    }
+
     void otherWritersStream()
     {
         const Decoded out = decoded(JlhaStream, JlhaText.size());
@@ -188,7 +211,7 @@ private Q_SLOTS:
     {
         const QByteArray data = TestData::prose(200000, 10);
         int parts = 0;
-        const bool whole = Lh5Decoder::decode(packedWith(data), data.size(), [&](QByteArrayView) { return ++parts < 2; });
+        const bool whole = Lh5Decoder().decode(packedWith(data), data.size(), [&](QByteArrayView) { return ++parts < 2; });
         QVERIFY(!whole);
         QCOMPARE(parts, 2);
     }
