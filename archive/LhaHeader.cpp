@@ -2,10 +2,11 @@
 
 #include "Crc16.h"
 
-#include <QList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -90,10 +91,8 @@ bool LhaHeader::fits(QByteArrayView path)
     if (path.isEmpty() || path.contains(StoredSeparator) || path.contains('\0'))
         return false;
     // no empty parts: "/a", "a//b", "a/"
-    for (const QByteArray &part : path.toByteArray().split(PathSeparator)) {
-        if (part.isEmpty())
-            return false;
-    }
+    if (path.front() == PathSeparator || path.back() == PathSeparator || path.contains("//"))
+        return false;
     const auto [folder, name] = splitPath(path);
     if (name.size() + 3 > MaxExtension)
         return false;
@@ -113,35 +112,18 @@ QByteArray LhaHeader::level2(const LhaMember &member)
         std::tie(folder, name) = splitPath(member.path);
     }
 
-    QList<std::pair<quint8, QByteArray>> extensions;
-    // The header CRC comes first; its data may grow by one byte (below).
-    extensions.append({HeaderCrc, QByteArray(2, '\0')});
-    extensions.append({FileName, name.toByteArray()});
-    if (!folder.isEmpty()) {
-        QByteArray stored = folder.toByteArray();
-        stored.replace(PathSeparator, StoredSeparator);
-        stored.append(StoredSeparator); // libarchive wants the closing one
-        extensions.append({Folder, stored});
-    }
-    if (member.codePage != 0) {
-        QByteArray cp;
-        put<quint32>(cp, member.codePage);
-        extensions.append({CodePage, cp});
-    }
-    if (member.unixMode != 0) {
-        QByteArray mode;
-        put<quint16>(mode, member.unixMode);
-        extensions.append({UnixMode, mode});
-    }
-
-    qsizetype total = MinLevel2;
-    for (const auto &ext : extensions)
-        total += 3 + ext.second.size();
+    // The extensions in order: header CRC (its data may grow by a byte,
+    // below), name, folder with a closing 0xFF, code page, Unix mode.
+    qsizetype total = MinLevel2 + (3 + 2) + (3 + name.size());
+    if (!folder.isEmpty())
+        total += 3 + folder.size() + 1;
+    if (member.codePage != 0)
+        total += 3 + 4;
+    if (member.unixMode != 0)
+        total += 3 + 2;
     // A size whose low byte is 0 makes 7-Zip take the header as padded.
-    if ((total & 0xFF) == 0) {
-        extensions.first().second.append('\0');
-        ++total;
-    }
+    const int crcBytes = (total & 0xFF) == 0 ? 3 : 2;
+    total += crcBytes - 2;
     if (total > 0xFFFF)
         return {};
 
@@ -156,13 +138,29 @@ QByteArray LhaHeader::level2(const LhaMember &member)
     header.append(char(2));
     put<quint16>(header, member.dataCrc);
     header.append('U');
-    qsizetype crcAt = -1;
-    for (const auto &ext : extensions) {
-        put<quint16>(header, quint16(3 + ext.second.size()));
-        header.append(char(ext.first));
-        if (ext.first == HeaderCrc)
-            crcAt = header.size();
-        header.append(ext.second);
+    auto extension = [&](Extension type, qsizetype dataSize) {
+        put<quint16>(header, quint16(3 + dataSize));
+        header.append(char(type));
+    };
+    extension(HeaderCrc, crcBytes);
+    const qsizetype crcAt = header.size();
+    header.append(QByteArray(crcBytes, '\0'));
+    extension(FileName, name.size());
+    header.append(name);
+    if (!folder.isEmpty()) {
+        extension(Folder, folder.size() + 1);
+        const qsizetype at = header.size();
+        header.append(folder);
+        header.append(StoredSeparator); // libarchive wants the closing one
+        std::replace(header.begin() + at, header.end(), PathSeparator, StoredSeparator);
+    }
+    if (member.codePage != 0) {
+        extension(CodePage, 4);
+        put<quint32>(header, member.codePage);
+    }
+    if (member.unixMode != 0) {
+        extension(UnixMode, 2);
+        put<quint16>(header, member.unixMode);
     }
     put<quint16>(header, 0);
     Q_ASSERT(header.size() == total);
@@ -173,15 +171,27 @@ QByteArray LhaHeader::level2(const LhaMember &member)
 
 std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, Problem *problem)
 {
-    auto fail = [problem](Problem why) -> std::optional<LhaMember> {
-        *problem = why;
+    if (offset < 0 || offset > archive.size()) {
+        *problem = Problem::Truncated;
+        return std::nullopt;
+    }
+    return read(archive.sliced(offset), offset, archive.size() - offset, problem);
+}
+
+std::optional<LhaMember> LhaHeader::read(QByteArrayView window, qint64 offset, qint64 remaining, Problem *problem)
+{
+    // A header that runs past the window runs past the archive's end when
+    // the window holds all of it, and is too large for us otherwise.
+    const bool windowIsAll = window.size() >= remaining;
+    auto fail = [problem, windowIsAll](Problem why) -> std::optional<LhaMember> {
+        *problem = why == Problem::Truncated && !windowIsAll ? Problem::Malformed : why;
         return std::nullopt;
     };
     *problem = Problem::None;
-    const qint64 available = archive.size() - offset;
+    const qint64 available = window.size();
     if (available < 22)
         return fail(Problem::Truncated);
-    const auto *h = reinterpret_cast<const uchar *>(archive.data() + offset);
+    const auto *h = reinterpret_cast<const uchar *>(window.data());
 
     LhaMember member;
     member.offset = offset;
@@ -301,7 +311,9 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, 
     else
         member.path = legacyPath(legacyName);
     member.totalSize = headerSize + packedSize;
-    if (member.totalSize > available)
-        return fail(Problem::Truncated);
+    if (member.totalSize > remaining) {
+        *problem = Problem::Truncated;
+        return std::nullopt;
+    }
     return member;
 }

@@ -35,4 +35,10 @@ public:
     // Reads the header at `offset`; on success fills level, offset,
     // totalSize and the fields the header holds.
     static std::optional<LhaMember> read(QByteArrayView archive, qint64 offset, Problem *problem);
+    // The same for an archive that is not held whole: `window` starts at
+    // the header, and `remaining` bytes of the archive start there. A window
+    // of MaxHeaderSpan bytes (or all that remain) holds every header this
+    // reader takes.
+    static std::optional<LhaMember> read(QByteArrayView window, qint64 offset, qint64 remaining, Problem *problem);
+    static constexpr qint64 MaxHeaderSpan = qint64(128) << 10;
 };

@@ -228,6 +228,38 @@ private Q_SLOTS:
         QCOMPARE(got, problem);
     }
 
+    // An archive read through a window that moves along it: only the
+    // header need lie in the window, the data only in the archive. A
+    // header running past a window that is not the archive's end is too
+    // large for us; past one that is, cut short.
+    void readsThroughAWindow_data()
+    {
+        QTest::addColumn<int>("windowBytes");
+        QTest::addColumn<qint64>("remaining");
+        QTest::addColumn<LhaHeader::Problem>("problem");
+        const int header = int(LhaHeader::level2(member("entry.txt")).size());
+        QTest::newRow("header in the window, data beyond") << header << qint64(header + 1234) << LhaHeader::Problem::None;
+        QTest::newRow("data past the archive's end") << header << qint64(header + 1233) << LhaHeader::Problem::Truncated;
+        QTest::newRow("header past the window") << header - 1 << qint64(header + 1234) << LhaHeader::Problem::Malformed;
+        QTest::newRow("header past the archive's end") << header - 1 << qint64(header - 1) << LhaHeader::Problem::Truncated;
+    }
+    void readsThroughAWindow()
+    {
+        QFETCH(int, windowBytes);
+        QFETCH(qint64, remaining);
+        QFETCH(LhaHeader::Problem, problem);
+        const QByteArray bytes = LhaHeader::level2(member("entry.txt")) + QByteArray(1234, 'd');
+        LhaHeader::Problem got = LhaHeader::Problem::None;
+        const std::optional<LhaMember> read = LhaHeader::read(QByteArrayView(bytes).first(windowBytes), 777, remaining, &got);
+        QCOMPARE(got, problem);
+        QCOMPARE(read.has_value(), problem == LhaHeader::Problem::None);
+        if (read) {
+            QCOMPARE(read->offset, qint64(777));
+            QCOMPARE(read->totalSize, qint64(bytes.size()));
+            QCOMPARE(read->path, QByteArray("entry.txt"));
+        }
+    }
+
     void fits_data()
     {
         QTest::addColumn<QByteArray>("path");
