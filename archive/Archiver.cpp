@@ -1,66 +1,37 @@
 #include "Archiver.h"
 
 #include "AppError.h"
-#include "AtomicFile.h"
-#include "FileFailure.h"
+#include "ArchiveOutput.h"
 #include "LhaHeader.h"
-#include "LhaMemberWalker.h"
-#include "LhaWriter.h"
+#include "OldArchive.h"
+#include "PackingPool.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// The archiver's failures: %1 is the archive or file as the user names it,
-// %2 the reason.
-const QString CannotReadArchive = QStringLiteral(u"書庫 %1 を読めません: %2");
-const QString CannotWriteArchive = QStringLiteral(u"書庫 %1 を書き込めません: %2");
-const QString CannotReadFile = QStringLiteral(u"ファイル %1 を読めません: %2");
 const QString CannotTakeFile = QStringLiteral(u"ファイル %1 を書庫に入れられません: %2");
 
-quint16 unixPermissions(QFileDevice::Permissions p)
-{
-    quint16 mode = 0;
-    if (p & QFileDevice::ReadOwner) mode |= 0400;
-    if (p & QFileDevice::WriteOwner) mode |= 0200;
-    if (p & QFileDevice::ExeOwner) mode |= 0100;
-    if (p & QFileDevice::ReadGroup) mode |= 0040;
-    if (p & QFileDevice::WriteGroup) mode |= 0020;
-    if (p & QFileDevice::ExeGroup) mode |= 0010;
-    if (p & QFileDevice::ReadOther) mode |= 0004;
-    if (p & QFileDevice::WriteOther) mode |= 0002;
-    if (p & QFileDevice::ExeOther) mode |= 0001;
-    return mode;
-}
+// Members packed ahead of the one being written, at most; and the bytes
+// they may hold meanwhile (files, packed data, old members' data).
+constexpr int PackAhead = 512;
+constexpr qint64 PackBudget = qint64(16) << 20;
+// The scan tells how far it is every this many files.
+constexpr int ScanReportEvery = 128;
 
-quint32 unixSeconds(const QDateTime &time)
+int machineThreads()
 {
-    return quint32(std::clamp<qint64>(time.toSecsSinceEpoch(), 0, 0xFFFFFFFFll));
-}
-
-QString describe(LhaHeader::Problem problem, qint64 offset)
-{
-    const QString at = QString::number(offset);
-    switch (problem) {
-    case LhaHeader::Problem::Truncated:
-        return QStringLiteral(u"%1 バイト目の書庫メンバーが途中で切れています").arg(at);
-    case LhaHeader::Problem::BadChecksum:
-        return QStringLiteral(u"%1 バイト目のヘッダーのチェックサムが合いません").arg(at);
-    case LhaHeader::Problem::UnsupportedLevel:
-        return QStringLiteral(u"%1 バイト目のヘッダーは対応していない形式です").arg(at);
-    case LhaHeader::Problem::Malformed:
-    case LhaHeader::Problem::None:
-        break;
-    }
-    return QStringLiteral(u"%1 バイト目のヘッダーが正しくありません").arg(at);
+    static const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    return threads;
 }
 
 } // namespace
@@ -73,71 +44,15 @@ struct Archiver::Command
     QStringList patterns;
 };
 
-// A file to pack.
-struct Archiver::Source
-{
-    QString relativePath; // '/' between folders, as shown to the user
-    QString absolutePath;
-    QByteArray storedPath; // in the archive's encoding
-    quint32 codePage = LhaMember::CodePage932;
-    qint64 size = 0;
-};
-
-// The archive as it was before this run: its members, and the bytes they
-// are copied from (mapped where the system allows it).
-class Archiver::OldArchive final
-{
-public:
-    // No archive at `path` is an empty one. `name` is the archive as the
-    // command line gives it.
-    OldArchive(const QString &path, const QString &name);
-
-    const QList<LhaMember> &members() const { return m_members; }
-    QByteArrayView bytesOf(const LhaMember &member) const
-    {
-        return m_bytes.sliced(member.offset, member.totalSize);
-    }
-    void close() { m_file.close(); }
-
-private:
-    QFile m_file;
-    QByteArray m_copy; // when the file cannot be mapped
-    QByteArrayView m_bytes;
-    QList<LhaMember> m_members;
-};
-
-// The new archive, written beside the old one, with the progress of the
-// files packed into it. Dropped without commit(), it leaves nothing behind.
-class Archiver::Packer final
-{
-public:
-    Packer(const QString &archivePath, const QString &archiveName, const QList<Source> &sources,
-           const ProgressCallback &callback);
-
-    // A member of the old archive, unchanged.
-    void copy(QByteArrayView member);
-    // False when the user cancelled.
-    bool pack(const Source &source);
-    // The closing byte, and the new archive in the old one's place.
-    void commit();
-
-private:
-    template<typename Call>
-    void write(Call &&call);
-    QString outReason() const;
-    bool report() const;
-
-    QString m_archiveName;
-    AtomicFile m_out;
-    LhaWriter m_writer;
-    const ProgressCallback &m_callback;
-    Progress m_progress;
-};
-
 Archiver::Archiver(QString workingDirectory, NameEncoder encodeName)
-    : m_workingDirectory(std::move(workingDirectory))
+    : m_workingDirectory(QDir(workingDirectory).absolutePath())
     , m_encodeName(std::move(encodeName))
 {
+}
+
+int Archiver::threads() const
+{
+    return m_threads > 0 ? m_threads : machineThreads();
 }
 
 Archiver::Result Archiver::run(const QString &commandLine)
@@ -147,15 +62,19 @@ Archiver::Result Archiver::run(const QString &commandLine)
 
 Archiver::Result Archiver::run(const QStringList &words)
 {
+    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0};
     const Command command = parseCommand(words);
     const QString archivePath = QDir::cleanPath(QDir(m_workingDirectory).absoluteFilePath(command.archiveName));
-    const QList<Source> sources = collectSources(command, archivePath);
+    std::optional<QList<Source>> sources = collectSources(command, archivePath);
+    if (!sources)
+        return cancelled;
+    storePaths(*sources);
     OldArchive old(archivePath, command.archiveName);
-    Packer packer(archivePath, command.archiveName, sources, m_progress);
-    const Result result = pack(old, sources, packer);
+    ArchiveOutput out(archivePath, command.archiveName);
+    const Result result = pack(old, *sources, out);
     if (result.status == Result::Status::Done) {
         old.close();
-        packer.commit();
+        out.commit();
     }
     return result;
 }
@@ -185,8 +104,13 @@ Archiver::Command Archiver::parseCommand(const QStringList &words)
     return command;
 }
 
-QList<Archiver::Source> Archiver::collectSources(const Command &command, const QString &archivePath) const
+std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &command,
+                                                                const QString &archivePath) const
 {
+    Progress progress;
+    if (!report(progress))
+        return std::nullopt;
+
     // Letter case never counts: "*.txt" takes the entry files' ".TXT", as
     // the iterator's name filters match. A pattern without a folder looks
     // at the name only, in every folder; one with a folder needs the whole
@@ -201,207 +125,184 @@ QList<Archiver::Source> Archiver::collectSources(const Command &command, const Q
     }
     // A temporary file of an earlier run that never finished
     // ("Quillory.lzh.AbC123") is as much not wanted as the archive itself.
-    const QFileInfo archiveInfo(archivePath);
-    const QRegularExpression leftOver(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(archiveInfo.fileName())));
+    const qsizetype archiveCut = archivePath.lastIndexOf(u'/');
+    const QStringView archiveFolder = QStringView(archivePath).first(archiveCut);
+    const QRegularExpression leftOver(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$")
+                                          .arg(QRegularExpression::escape(archivePath.sliced(archiveCut + 1))));
 
-    const QDir base(m_workingDirectory);
-    QDirIterator it(base.absolutePath(), paths.isEmpty() ? names : QStringList(),
+    // Paths come from the iterator as the base, a slash and the path
+    // below it: the relative path is their tail, no file system call.
+    const qsizetype baseLength = m_workingDirectory.size() + (m_workingDirectory.endsWith(u'/') ? 0 : 1);
+    QDirIterator it(m_workingDirectory, paths.isEmpty() ? names : QStringList(),
                     QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     command.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     QList<Source> sources;
     while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        const QString path = QDir::cleanPath(info.absoluteFilePath());
-        const QString relative = base.relativeFilePath(path);
-        const bool wanted = paths.isEmpty() || QDir::match(names, info.fileName())
+        const QString path = it.next();
+        const QString relative = path.sliced(baseLength);
+        const QString name = it.fileName();
+        const bool wanted = paths.isEmpty() || QDir::match(names, name)
             || std::any_of(paths.begin(), paths.end(), [&](const QRegularExpression &p) { return p.match(relative).hasMatch(); });
         if (!wanted || path == archivePath)
             continue;
-        if (info.absolutePath() == archiveInfo.absolutePath() && leftOver.match(info.fileName()).hasMatch())
+        if (QStringView(path).first(path.size() - name.size() - 1) == archiveFolder && leftOver.match(name).hasMatch())
             continue;
-        sources.append({relative, path, {}, LhaMember::CodePage932, info.size()});
+        sources.append({relative, {}, LhaMember::CodePage932});
+        if (sources.size() % ScanReportEvery == 0) {
+            progress.filesFound = int(sources.size());
+            if (!report(progress))
+                return std::nullopt;
+        }
     }
     std::sort(sources.begin(), sources.end(),
               [](const Source &a, const Source &b) { return a.relativePath < b.relativePath; });
-
-    for (Source &source : sources)
-        storePath(source);
+    progress.filesFound = int(sources.size());
+    if (!report(progress))
+        return std::nullopt;
     return sources;
 }
 
-void Archiver::storePath(Source &source) const
+void Archiver::storePaths(QList<Source> &sources) const
 {
-    QByteArray stored;
-    for (const QString &part : source.relativePath.split(u'/')) {
-        const std::optional<QByteArray> bytes = m_encodeName ? m_encodeName(part) : std::nullopt;
-        if (!bytes) {
-            // Never drop a file for its name: UTF-8 bytes, marked as such.
-            stored = source.relativePath.toUtf8();
-            source.codePage = LhaMember::CodePageUtf8;
-            break;
+    // The parts of a folder, each followed by a slash; nothing when the
+    // code page cannot hold one of them.
+    auto encodeFolder = [this](QStringView folder) -> std::optional<QByteArray> {
+        QByteArray bytes;
+        for (const QStringView part : folder.split(u'/', Qt::SkipEmptyParts)) {
+            const std::optional<QByteArray> encoded = m_encodeName ? m_encodeName(part) : std::nullopt;
+            if (!encoded)
+                return std::nullopt;
+            bytes.append(*encoded).append('/');
         }
-        if (!stored.isEmpty())
-            stored.append('/');
-        stored.append(*bytes);
+        return bytes;
+    };
+    // Sorted paths mostly share their folder with the one before: each
+    // folder is encoded once.
+    QString folder;
+    std::optional<QByteArray> folderBytes;
+    bool first = true;
+    for (Source &source : sources) {
+        const QString &path = source.relativePath;
+        const qsizetype cut = path.lastIndexOf(u'/');
+        const QStringView thisFolder = cut < 0 ? QStringView() : QStringView(path).first(cut);
+        if (first || thisFolder != folder) {
+            folder = thisFolder.toString();
+            folderBytes = encodeFolder(thisFolder);
+            first = false;
+        }
+        const std::optional<QByteArray> name =
+            folderBytes && m_encodeName ? m_encodeName(QStringView(path).sliced(cut + 1)) : std::nullopt;
+        if (name) {
+            source.storedPath = *folderBytes + *name;
+            source.codePage = LhaMember::CodePage932;
+        } else {
+            // Never drop a file for its name: UTF-8 bytes, marked as such.
+            source.storedPath = path.toUtf8();
+            source.codePage = LhaMember::CodePageUtf8;
+        }
+        if (!LhaHeader::fits(source.storedPath))
+            throw AppError(CannotTakeFile.arg(path, QStringLiteral(u"パスが長すぎます")));
     }
-    if (!LhaHeader::fits(stored))
-        throw AppError(CannotTakeFile.arg(source.relativePath, QStringLiteral(u"パスが長すぎます")));
-    source.storedPath = stored;
 }
 
-Archiver::Result Archiver::pack(const OldArchive &old, const QList<Source> &sources, Packer &packer)
+Archiver::Result Archiver::pack(const OldArchive &old, const QList<Source> &sources, ArchiveOutput &out) const
 {
+    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0};
+
+    // The order of the new archive: the old members where they stood, each
+    // replaced by the file of its path if there is one (a second old member
+    // of the same path goes), then the new files.
+    struct Step
+    {
+        const LhaMember *old = nullptr;
+        qsizetype source = -1; // none: the old member is kept
+    };
     QHash<QByteArray, qsizetype> sourceByPath;
+    sourceByPath.reserve(sources.size());
     for (qsizetype i = 0; i < sources.size(); ++i)
         sourceByPath.insert(sources[i].storedPath, i);
-
-    Result result;
-    const Result cancelled{Result::Status::Cancelled, {}, {}, 0};
-    QList<bool> done(sources.size(), false);
+    std::vector<Step> steps;
+    steps.reserve(std::size_t(old.members().size() + sources.size()));
+    std::vector<bool> placed(std::size_t(sources.size()), false);
     for (const LhaMember &member : old.members()) {
         const auto found = sourceByPath.constFind(member.path);
         if (found == sourceByPath.constEnd()) {
-            packer.copy(old.bytesOf(member));
-            ++result.kept;
-            continue;
+            steps.push_back({&member, -1});
+        } else if (!placed[std::size_t(*found)]) {
+            placed[std::size_t(*found)] = true;
+            steps.push_back({&member, *found});
         }
-        // Replaced where it stood; a second old member of the same path
-        // is replaced by the same file, so it goes.
-        if (done[*found])
-            continue;
-        done[*found] = true;
-        if (!packer.pack(sources[*found]))
-            return cancelled;
-        result.replaced.append(sources[*found].relativePath);
     }
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        if (done[i])
-            continue;
-        if (!packer.pack(sources[i]))
+        if (!placed[std::size_t(i)])
+            steps.push_back({nullptr, i});
+    }
+    std::vector<std::size_t> jobs; // the steps that take a file, in order
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].source >= 0)
+            jobs.push_back(i);
+    }
+
+    Progress progress;
+    progress.stage = Progress::Stage::Packing;
+    progress.filesFound = int(sources.size());
+    progress.membersTotal = int(steps.size());
+    if (!report(progress))
+        return cancelled;
+
+    Lh5Encoder::Settings settings;
+    settings.threads = std::min(threads(), Lh5Encoder::MaxThreads);
+    const MemberPacker packer(m_workingDirectory, old, Lh5Encoder(settings));
+    PackingPool<MemberPacker::Packed, MemberPacker::Scratch> pool(
+        qint64(jobs.size()), threads(), PackAhead, PackBudget,
+        [&](qint64 job, MemberPacker::Scratch &scratch, const MemberPacker::Admit &admit) {
+            const Step &step = steps[jobs[std::size_t(job)]];
+            return packer.pack(sources[step.source], step.old, scratch, admit);
+        });
+
+    Result result;
+    qint64 job = 0;
+    for (const Step &step : steps) {
+        if (step.source < 0) {
+            progress.currentFile.clear();
+            out.copy(old, step.old->offset, step.old->totalSize);
+            ++result.kept;
+        } else {
+            const Source &source = sources[step.source];
+            progress.currentFile = source.relativePath;
+            MemberPacker::Packed packed = pool.take(job++);
+            bool reused = packed.reused;
+            switch (packed.outcome) {
+            case MemberPacker::Packed::Outcome::Done:
+                out.write(packed.member);
+                break;
+            case MemberPacker::Packed::Outcome::Failed:
+                throw AppError(packed.failure);
+            case MemberPacker::Packed::Outcome::Stopped:
+                return cancelled;
+            case MemberPacker::Packed::Outcome::TooLarge: {
+                // Packed here, piece by piece on helper threads, while the
+                // pool goes on with the members after it.
+                auto pieces = [&](qint64 doneBytes, qint64 fileBytes) {
+                    progress.fileDoneBytes = doneBytes;
+                    progress.fileBytes = fileBytes;
+                    return report(progress);
+                };
+                const MemberPacker::Streamed streamed = packer.packStreamed(source, step.old, out, pieces);
+                if (streamed == MemberPacker::Streamed::Cancelled)
+                    return cancelled;
+                reused = streamed == MemberPacker::Streamed::Reused;
+                progress.fileDoneBytes = 0;
+                progress.fileBytes = 0;
+                break;
+            }
+            }
+            QStringList &list = reused ? result.reused : step.old ? result.replaced : result.added;
+            list.append(source.relativePath);
+        }
+        ++progress.membersDone;
+        if (!report(progress))
             return cancelled;
-        result.added.append(sources[i].relativePath);
     }
     return result;
-}
-
-Archiver::OldArchive::OldArchive(const QString &path, const QString &name)
-    : m_file(path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    if (!info.isFile())
-        throw AppError(CannotWriteArchive.arg(name, QStringLiteral(u"ファイルではありません")));
-    if (AtomicFile::isMarkedReadOnly(path))
-        throw AppError(CannotWriteArchive.arg(name, QStringLiteral(u"読み取り専用です")));
-
-    const auto why = [this](int errorNumber) { return FileFailure::reason(m_file, errorNumber); };
-    FileFailure::check([this] { return m_file.open(QIODevice::ReadOnly); }, CannotReadArchive, name, why);
-    if (m_file.size() > 0) {
-        if (const uchar *mapped = m_file.map(0, m_file.size())) {
-            m_bytes = QByteArrayView(reinterpret_cast<const char *>(mapped), m_file.size());
-        } else {
-            FileFailure::check(
-                [this] {
-                    m_copy = m_file.readAll();
-                    return m_file.error() == QFileDevice::NoError;
-                },
-                CannotReadArchive, name, why);
-            m_bytes = m_copy;
-        }
-    }
-
-    LhaMemberWalker walker(m_bytes);
-    while (std::optional<LhaMember> member = walker.next())
-        m_members.append(std::move(*member));
-    if (walker.problem() != LhaHeader::Problem::None) {
-        throw AppError(QStringLiteral(u"書庫 %1 が壊れているため、ファイルを追加できません: %2")
-                           .arg(name, describe(walker.problem(), walker.offset())));
-    }
-}
-
-Archiver::Packer::Packer(const QString &archivePath, const QString &archiveName, const QList<Source> &sources,
-                         const ProgressCallback &callback)
-    : m_archiveName(archiveName)
-    , m_out(archivePath)
-    , m_writer(m_out.device())
-    , m_callback(callback)
-{
-    for (const Source &source : sources)
-        m_progress.totalBytes += source.size;
-    FileFailure::check([this] { return m_out.open(); }, CannotWriteArchive, m_archiveName,
-                       [this](int) { return outReason(); });
-}
-
-template<typename Call>
-void Archiver::Packer::write(Call &&call)
-{
-    FileFailure::check(std::forward<Call>(call), CannotWriteArchive, m_archiveName,
-                       [this](int errorNumber) { return FileFailure::reason(errorNumber, m_writer.errorString()); });
-}
-
-// The atomic file keeps the number and words of its own first failure.
-QString Archiver::Packer::outReason() const
-{
-    return FileFailure::reason(m_out.errorNumber(), m_out.errorString());
-}
-
-bool Archiver::Packer::report() const
-{
-    return !m_callback || m_callback(m_progress);
-}
-
-void Archiver::Packer::copy(QByteArrayView member)
-{
-    write([&] { return m_writer.copyMember(member); });
-}
-
-bool Archiver::Packer::pack(const Source &source)
-{
-    m_progress.currentFile = source.relativePath;
-    if (!report())
-        return false;
-
-    QFile in(source.absolutePath);
-    const auto why = [&in](int errorNumber) { return FileFailure::reason(in, errorNumber); };
-    FileFailure::check([&in] { return in.open(QIODevice::ReadOnly); }, CannotReadFile, source.relativePath, why);
-    const QFileInfo info(in);
-    QByteArray data;
-    FileFailure::check(
-        [&] {
-            data = in.readAll();
-            return in.error() == QFileDevice::NoError;
-        },
-        CannotReadFile, source.relativePath, why);
-    in.close();
-    if (data.size() > qsizetype(0xFFFFFFFFu))
-        throw AppError(CannotTakeFile.arg(source.relativePath, QStringLiteral(u"4 GiB を超えています")));
-
-    LhaWriter::FileAttributes attributes;
-    attributes.mtime = unixSeconds(info.lastModified());
-    attributes.permissions = unixPermissions(info.permissions());
-    attributes.codePage = source.codePage;
-    const qint64 before = m_progress.doneBytes;
-    const auto onBlock = [&](qint64 done) {
-        m_progress.doneBytes = before + done;
-        return report();
-    };
-    bool added = false;
-    write([&] {
-        added = m_writer.addFile(source.storedPath, data, attributes, LhaWriter::Method::Best, onBlock);
-        return added || m_writer.wasCancelled(); // stopping is no failure
-    });
-    m_progress.doneBytes = before + source.size;
-    return added;
-}
-
-void Archiver::Packer::commit()
-{
-    write([this] { return m_writer.finish(); });
-    FileFailure::check([this] { return m_out.commit(); }, CannotWriteArchive, m_archiveName,
-                       [this](int) { return outReason(); });
-    m_progress.currentFile.clear();
-    m_progress.doneBytes = m_progress.totalBytes;
-    report();
 }

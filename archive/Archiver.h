@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MemberPacker.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,13 +11,26 @@
 #include <functional>
 #include <optional>
 
+class ArchiveOutput;
+class OldArchive;
+
 // Carries out an archiver command line such as
 //   a -rx Quillory.lzh *.exe *.qix *.ini *.txt
 // on the files of a working directory. "a" adds to the archive: a member
 // with the same path is replaced, every other member is kept as it is.
 // "-rx" takes sub-folders too, with their paths. The new archive is
 // written beside the old one and takes its place only when complete.
-// Shows nothing itself: progress and the outcome go to the caller.
+//
+// Members are packed side by side on the machine's cores and written in
+// one fixed order, so the archive is the same on any number of cores. A
+// file that has not changed since the old archive was written (same path,
+// size and time, and its member unpacks to the file's bytes) keeps its
+// packed data. Files are read as they are packed, large ones piece by
+// piece, so memory stays bounded whatever the journal holds.
+//
+// Shows nothing itself: progress and the outcome go to the caller. Runs
+// on whatever thread calls run(); the progress callback is called on that
+// thread only.
 class Archiver final
 {
 public:
@@ -25,9 +40,18 @@ public:
 
     struct Progress
     {
-        qint64 doneBytes = 0;
-        qint64 totalBytes = 0; // of all files being packed
-        QString currentFile; // path relative to the working directory
+        enum class Stage {
+            Scanning, // looking for the files to take
+            Packing, // writing the new archive
+        };
+        Stage stage = Stage::Scanning;
+        int filesFound = 0; // so far, while scanning
+        int membersDone = 0; // members written, old ones kept included
+        int membersTotal = 0; // of the new archive
+        QString currentFile; // the file being packed, relative to the working directory
+        // Within a file large enough to be packed in pieces.
+        qint64 fileDoneBytes = 0;
+        qint64 fileBytes = 0;
     };
     // Returning false cancels; the old archive then stays as it was.
     using ProgressCallback = std::function<bool(const Progress &)>;
@@ -36,15 +60,19 @@ public:
     {
         enum class Status { Done, Cancelled };
         Status status = Status::Done;
-        // Both empty and `kept` 0 when cancelled.
+        // All empty and `kept` 0 when cancelled.
         QStringList added; // new members (paths relative to the working directory)
-        QStringList replaced; // members that took the place of older ones
-        int kept = 0; // members of the old archive copied unchanged
+        QStringList replaced; // packed again in place of older members
+        QStringList reused; // files whose older member was proven unchanged and copied
+        int kept = 0; // members of the old archive no file replaced
     };
 
     Archiver(QString workingDirectory, NameEncoder encodeName);
 
     void setProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
+    // How many threads pack members side by side; 0 (the default): one for
+    // each core. The archive comes out the same for any number.
+    void setThreads(int threads) { m_threads = threads; }
 
     // A command that cannot be carried out throws AppError with the user's
     // message, in Japanese, naming the file and the reason; the old archive
@@ -54,17 +82,19 @@ public:
 
 private:
     struct Command;
-    struct Source;
-    class OldArchive;
-    class Packer;
+    using Source = MemberPacker::Source;
 
     static Command parseCommand(const QStringList &words);
-    QList<Source> collectSources(const Command &command, const QString &archivePath) const;
-    // The path in the archive's encoding; throws when it does not fit.
-    void storePath(Source &source) const;
-    static Result pack(const OldArchive &old, const QList<Source> &sources, Packer &packer);
+    // Nothing when the user cancelled.
+    std::optional<QList<Source>> collectSources(const Command &command, const QString &archivePath) const;
+    // The paths in the archive's encoding; throws when one does not fit.
+    void storePaths(QList<Source> &sources) const;
+    Result pack(const OldArchive &old, const QList<Source> &sources, ArchiveOutput &out) const;
+    int threads() const;
+    bool report(const Progress &progress) const { return !m_progress || m_progress(progress); }
 
     QString m_workingDirectory;
     NameEncoder m_encodeName;
     ProgressCallback m_progress;
+    int m_threads = 0;
 };

@@ -27,6 +27,40 @@ bool LhaWriter::writeBytes(QByteArrayView bytes)
     return true;
 }
 
+LhaMember LhaWriter::fileMember(const QByteArray &path, quint32 size, quint16 dataCrc, const FileAttributes &attributes)
+{
+    LhaMember member;
+    member.path = path;
+    member.mtime = attributes.mtime;
+    member.codePage = attributes.codePage;
+    member.unixMode = quint16(RegularFile | (attributes.permissions & 07777));
+    member.originalSize = size;
+    member.packedSize = size;
+    member.dataCrc = dataCrc;
+    return member;
+}
+
+QByteArray LhaWriter::assemble(const QByteArray &path, QByteArrayView data, const FileAttributes &attributes,
+                               const Lh5Encoder::Result &packed, Method method)
+{
+    LhaMember member = fileMember(path, quint32(data.size()), Crc16::of(data), attributes);
+    const bool usePacked = !data.isEmpty() && packed.outcome == Lh5Encoder::Outcome::Packed
+        && (method == Method::Packed || packed.packed.size() < data.size());
+    if (usePacked) {
+        member.method = QByteArrayLiteral("-lh5-");
+        member.packedSize = quint32(packed.packed.size());
+    }
+    const QByteArray header = LhaHeader::level2(member);
+    if (header.isEmpty())
+        return {};
+    const QByteArrayView body = usePacked ? QByteArrayView(packed.packed) : data;
+    QByteArray bytes;
+    bytes.reserve(header.size() + body.size());
+    bytes.append(header);
+    bytes.append(body);
+    return bytes;
+}
+
 bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileAttributes &attributes,
                         Method method, const Lh5Encoder::Progress &progress)
 {
@@ -34,39 +68,21 @@ bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileA
         m_error = QStringLiteral("file larger than 4 GiB");
         return false;
     }
-    LhaMember member;
-    member.path = path;
-    member.mtime = attributes.mtime;
-    member.codePage = attributes.codePage;
-    member.unixMode = quint16(RegularFile | (attributes.permissions & 07777));
-    member.originalSize = quint32(data.size());
-    member.dataCrc = Crc16::of(data);
     if (!LhaHeader::fits(path)) {
         m_error = QStringLiteral("path does not fit in an LHA header");
         return false;
     }
-
-    QByteArray packed;
-    bool usePacked = false;
+    Lh5Encoder::Result packed;
+    packed.outcome = Lh5Encoder::Outcome::Unsuitable;
     if (!data.isEmpty()) {
-        Lh5Encoder::Result result = m_encoder.encode(data, progress);
-        if (result.outcome == Lh5Encoder::Outcome::Cancelled) {
+        packed = m_encoder.encode(data, progress);
+        if (packed.outcome == Lh5Encoder::Outcome::Cancelled) {
             m_cancelled = true;
             m_error = QStringLiteral("cancelled");
             return false;
         }
-        if (result.outcome == Lh5Encoder::Outcome::Packed
-            && (method == Method::Packed || result.packed.size() < data.size())) {
-            packed = std::move(result.packed);
-            usePacked = true;
-        }
     }
-    member.method = usePacked ? QByteArrayLiteral("-lh5-") : QByteArrayLiteral("-lh0-");
-    member.packedSize = quint32(usePacked ? packed.size() : data.size());
-
-    const QByteArray header = LhaHeader::level2(member);
-    Q_ASSERT(!header.isEmpty());
-    return writeBytes(header) && writeBytes(usePacked ? QByteArrayView(packed) : data);
+    return writeBytes(assemble(path, data, attributes, packed, method));
 }
 
 bool LhaWriter::addDirectory(const QByteArray &path, const FileAttributes &attributes)

@@ -43,6 +43,16 @@ public:
     // For the developer: what went wrong, in the device's words.
     QString errorString() const { return m_error; }
 
+    // The header fields of a file of `size` bytes, stored (-lh0-) until a
+    // packed stream takes the data's place.
+    static LhaMember fileMember(const QByteArray &path, quint32 size, quint16 dataCrc,
+                                const FileAttributes &attributes);
+    // Header and data of a file: `packed` (what the encoder made of `data`)
+    // when it is smaller or `method` wants it, else the data as they are.
+    // Empty when the path does not fit in a header.
+    static QByteArray assemble(const QByteArray &path, QByteArrayView data, const FileAttributes &attributes,
+                               const Lh5Encoder::Result &packed, Method method = Method::Best);
+
 private:
     bool writeBytes(QByteArrayView bytes);
 

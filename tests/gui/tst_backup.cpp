@@ -12,9 +12,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +43,43 @@ QMap<QString, quint32> members(const QByteArray &archive)
     return out;
 }
 
+// Calls `act` with the first window of type W that shows while the event
+// loop runs (the backup runs its own), checking every few milliseconds.
+template<typename W>
+void whenShown(const std::function<void(W *)> &act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<W *>(widget); window && window->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(window);
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
+// Holds the archiver's thread at one report until the window's side lets
+// it go on.
+class Gate final
+{
+public:
+    bool wait()
+    {
+        while (!m_open)
+            QThread::msleep(2);
+        return true;
+    }
+    void open() { m_open = true; }
+
+private:
+    std::atomic<bool> m_open{false};
+};
+
 } // namespace
 
 class TestBackup final : public QObject
@@ -47,6 +90,8 @@ private Q_SLOTS:
     void packsTheJournalFiles();
     void takesEntriesAsLastSaved();
     void failureIsShownAndOldArchiveKept();
+    void progressWindowCountsMembers();
+    void stopWorksDuringTheScan();
 };
 
 void TestBackup::packsTheJournalFiles()
@@ -99,9 +144,7 @@ void TestBackup::failureIsShownAndOldArchiveKept()
     TMainForm form;
 
     QString caption, text;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    whenShown<QMessageBox>([&](QMessageBox *box) {
         caption = box->windowTitle();
         text = box->text();
         box->accept();
@@ -111,6 +154,60 @@ void TestBackup::failureIsShownAndOldArchiveKept()
     QVERIFY2(text.contains(u"Quillory.lzh"_s), qPrintable(text));
     QCOMPARE(journal.read(u"Quillory.lzh"_s), "an old archive"_ba);
     QVERIFY(journal.errors.isEmpty()); // the archiver's own window, not the error box
+}
+
+// The archiver runs on a thread of its own while the window shows how
+// many members are done of all; held at the start of the packing, the
+// window says so.
+void TestBackup::progressWindowCountsMembers()
+{
+    JournalFolder journal;
+    for (int day = 1; day <= 5; ++day)
+        journal.write(u"2000年11月%1日.TXT"_s.arg(day), "entry"_ba);
+    Gate gate;
+    QString label;
+    whenShown<QProgressDialog>([&](QProgressDialog *dialog) {
+        QTRY_VERIFY(dialog->labelText().startsWith(u"バックアップしています… 0 / 5 件"_s));
+        label = dialog->labelText();
+        gate.open();
+    });
+    const std::optional<Archiver::Result> result =
+        ArchiverSession::run(nullptr, u"a -rx Quillory.lzh *.txt"_s, [&](const Archiver::Progress &progress) {
+            return progress.stage != Archiver::Progress::Stage::Packing || progress.membersDone > 0 || gate.wait();
+        });
+    QVERIFY(!label.isEmpty());
+    QVERIFY(result);
+    QCOMPARE(result->status, Archiver::Result::Status::Done);
+    QCOMPARE(result->added.size(), 5);
+    QCOMPARE(members(journal.read(u"Quillory.lzh"_s)).size(), 5);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The window shows while the folders are still being scanned, and its
+// stop button stops the backup there: no archive is written.
+void TestBackup::stopWorksDuringTheScan()
+{
+    JournalFolder journal;
+    journal.write(u"2000年11月20日.TXT"_s, "entry"_ba);
+    Gate gate;
+    QString label;
+    whenShown<QProgressDialog>([&](QProgressDialog *dialog) {
+        label = dialog->labelText();
+        const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.first()->text(), u"中止"_s);
+        buttons.first()->click();
+        gate.open();
+    });
+    const std::optional<Archiver::Result> result =
+        ArchiverSession::run(nullptr, u"a -rx Quillory.lzh *.txt"_s, [&](const Archiver::Progress &progress) {
+            return progress.stage != Archiver::Progress::Stage::Scanning || gate.wait();
+        });
+    QVERIFY2(label.startsWith(u"バックアップするファイルを探しています"_s), qPrintable(label));
+    QVERIFY(result);
+    QCOMPARE(result->status, Archiver::Result::Status::Cancelled);
+    QVERIFY(!journal.exists(u"Quillory.lzh"_s));
+    QCOMPARE(QDir(journal.path(u"."_s)).entryList(QDir::Files), QStringList{u"2000年11月20日.TXT"_s});
 }
 
 QTEST_MAIN(TestBackup)

@@ -153,9 +153,9 @@ private Q_SLOTS:
     }
 
     // The second back-up after one entry changed and another was deleted
-    // from disk: the changed one is replaced, the deleted one stays in the
-    // archive, and the members of unchanged files come out byte for byte
-    // as before.
+    // from disk: the changed one is packed again, the deleted one stays in
+    // the archive, and the members of unchanged files are copied, byte for
+    // byte as before.
     void secondBackUp()
     {
         JournalFolder journal;
@@ -173,9 +173,14 @@ private Q_SLOTS:
         QVERIFY2(run.done(), qPrintable(run.failure));
         QVERIFY(run.result->added.isEmpty());
         QCOMPARE(run.result->kept, 1);
-        QCOMPARE(run.result->replaced.size(), journal.taken.size() - 1);
-        QVERIFY(run.result->replaced.contains(changed));
-        QVERIFY(!run.result->replaced.contains(deleted));
+        QCOMPARE(run.result->replaced, QStringList{changed});
+        QStringList unchanged = journal.taken.keys();
+        unchanged.removeOne(changed);
+        unchanged.removeOne(deleted);
+        QStringList reused = run.result->reused;
+        reused.sort();
+        unchanged.sort();
+        QCOMPARE(reused, unchanged);
 
         const QMap<QByteArray, QByteArray> after = membersOf(journal.archive());
         QCOMPARE(after.keys(), before.keys());
@@ -220,52 +225,76 @@ private Q_SLOTS:
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
-    // A file that vanishes while the archive is being written, or the user
-    // cancelling, must leave the old archive exactly as it was, and no
-    // temporary file behind.
+    // A file that vanishes once the scan has found it, or the user
+    // cancelling while the folders are scanned or the archive is written,
+    // must leave the old archive exactly as it was, and no temporary file
+    // behind.
     void interruptedBackUpLeavesOldArchive_data()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("file gone mid-way") << false;
-        QTest::newRow("cancelled mid-way") << true;
+        QTest::addColumn<int>("when"); // 0: file gone, 1: cancelled while packing, 2: while scanning
+        QTest::newRow("file gone after the scan") << 0;
+        QTest::newRow("cancelled mid-way") << 1;
+        QTest::newRow("cancelled during the scan") << 2;
     }
     void interruptedBackUpLeavesOldArchive()
     {
-        QFETCH(bool, cancel);
+        QFETCH(int, when);
         JournalFolder journal;
         QVERIFY(journal.backUp().done());
         const QByteArray before = readFile(journal.archive());
         const QStringList filesBefore = everything(journal.root());
 
-        // the members are written in the old archive's order, sorted by path
-        const QString trigger = QStringLiteral(u"2000年11月.TXT");
         const QString victim = QStringLiteral("Quillory.qix");
         int calls = 0;
         const ArchiverRun run = journal.backUp([&](const Archiver::Progress &progress) {
             ++calls;
-            if (progress.currentFile == trigger) {
-                if (cancel)
-                    return false;
+            const bool packing = progress.stage == Archiver::Progress::Stage::Packing;
+            if (when == 0 && packing && progress.membersDone == 0)
                 QFile::remove(journal.path(victim));
-            }
+            if (when == 1 && packing && progress.membersDone == 3)
+                return false;
+            if (when == 2 && !packing)
+                return false;
             return true;
         });
-        QVERIFY(calls > 1);
-        if (cancel) {
+        QVERIFY(calls >= 1);
+        if (when != 0) {
             QVERIFY2(run.result, qPrintable(run.failure));
             QCOMPARE(run.result->status, Archiver::Result::Status::Cancelled);
+            QVERIFY(run.result->added.isEmpty() && run.result->reused.isEmpty() && run.result->replaced.isEmpty());
         } else {
             QVERIFY(!run.result);
             QCOMPARE(run.failure, QStringLiteral(u"ファイル Quillory.qix を読めません: ファイルが見つかりません"));
         }
         QCOMPARE(readFile(journal.archive()), before);
         QStringList filesAfter = everything(journal.root());
-        if (!cancel)
+        if (when == 0)
             filesAfter.append(victim);
         filesAfter.sort();
         QStringList expected = filesBefore;
         expected.sort();
         QCOMPARE(filesAfter, expected);
+    }
+
+    // A stop asked for while the folders are still being scanned is heard
+    // there, not only once the scan is over: the scan reports as it goes.
+    void cancelHeardDuringTheScan()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("d%1/%2.txt").arg(i % 7).arg(i), QByteArray("x")));
+        QList<Archiver::Progress> seen;
+        const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand, [&](const Archiver::Progress &p) {
+            seen.append(p);
+            return p.filesFound < 200;
+        });
+        QVERIFY2(run.result, qPrintable(run.failure));
+        QCOMPARE(run.result->status, Archiver::Result::Status::Cancelled);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last().stage, Archiver::Progress::Stage::Scanning);
+        QVERIFY2(seen.last().filesFound < 600, qPrintable(QString::number(seen.last().filesFound)));
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::ArchiveName)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void refusesArchiveItCannotRewrite_data()
@@ -370,12 +399,11 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::ArchiveName)));
     }
 
-    void progressCountsBytes()
+    // First the scan, with the files found so far; then the members, done
+    // of all, each file named as it is packed.
+    void progressCountsMembers()
     {
         JournalFolder journal;
-        qint64 total = 0;
-        for (const QByteArray &data : std::as_const(journal.taken))
-            total += data.size();
         QList<Archiver::Progress> seen;
         const ArchiverRun run = journal.backUp([&](const Archiver::Progress &p) {
             seen.append(p);
@@ -383,16 +411,23 @@ private Q_SLOTS:
         });
         QVERIFY2(run.done(), qPrintable(run.failure));
         QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first().stage, Archiver::Progress::Stage::Scanning);
+        const int total = int(journal.taken.size());
         QSet<QString> files;
-        for (qsizetype i = 0; i < seen.size(); ++i) {
-            QCOMPARE(seen[i].totalBytes, total);
-            QVERIFY(seen[i].doneBytes <= total);
-            if (i > 0)
-                QVERIFY(seen[i].doneBytes >= seen[i - 1].doneBytes);
-            if (!seen[i].currentFile.isEmpty())
-                files.insert(seen[i].currentFile);
+        for (qsizetype i = 1; i < seen.size(); ++i) {
+            const Archiver::Progress &p = seen[i];
+            const Archiver::Progress &before = seen[i - 1];
+            QVERIFY(p.stage >= before.stage);
+            QVERIFY(p.filesFound >= before.filesFound);
+            if (p.stage == Archiver::Progress::Stage::Scanning)
+                continue;
+            QCOMPARE(p.filesFound, total);
+            QCOMPARE(p.membersTotal, total);
+            QVERIFY(p.membersDone >= before.membersDone && p.membersDone <= total);
+            if (!p.currentFile.isEmpty())
+                files.insert(p.currentFile);
         }
-        QCOMPARE(seen.last().doneBytes, total);
+        QCOMPARE(seen.last().membersDone, total);
         QCOMPARE(files, QSet<QString>(journal.taken.keyBegin(), journal.taken.keyEnd()));
     }
 };

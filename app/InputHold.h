@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// While it lives, what a person does to any window but one (keys, clicks,
+// the wheel, closing) is dropped, as a modal window would have it; painting
+// and timers go on. It covers the moment before a progress window shows.
+class InputHold final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit InputHold(QWidget *allowed);
+    ~InputHold() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_allowed;
+};
