@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -65,15 +66,45 @@ Archiver::Result Archiver::run(const QStringList &words)
     const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0};
     const Command command = parseCommand(words);
     const QString archivePath = QDir::cleanPath(QDir(m_workingDirectory).absoluteFilePath(command.archiveName));
-    std::optional<QList<Source>> sources = collectSources(command, archivePath);
+
+    // The old archive's headers are read while the folders are scanned;
+    // its failures count only once the scan has gone well.
+    std::optional<OldArchive> old;
+    std::exception_ptr oldFailure;
+    auto readOld = [&] {
+        try {
+            old.emplace(archivePath, command.archiveName);
+        } catch (...) {
+            oldFailure = std::current_exception();
+        }
+    };
+    std::thread reading;
+    try {
+        reading = std::thread(readOld);
+    } catch (const std::system_error &) {
+        readOld();
+    }
+    std::optional<QList<Source>> sources;
+    try {
+        sources = collectSources(command, archivePath);
+        if (sources)
+            storePaths(*sources);
+    } catch (...) {
+        if (reading.joinable())
+            reading.join();
+        throw;
+    }
+    if (reading.joinable())
+        reading.join();
     if (!sources)
         return cancelled;
-    storePaths(*sources);
-    OldArchive old(archivePath, command.archiveName);
+    if (oldFailure)
+        std::rethrow_exception(oldFailure);
+
     ArchiveOutput out(archivePath, command.archiveName);
-    const Result result = pack(old, *sources, out);
+    const Result result = pack(*old, *sources, out);
     if (result.status == Result::Status::Done) {
-        old.close();
+        old->close();
         out.commit();
     }
     return result;
@@ -275,6 +306,7 @@ Archiver::Result Archiver::pack(const OldArchive &old, const QList<Source> &sour
             switch (packed.outcome) {
             case MemberPacker::Packed::Outcome::Done:
                 out.write(packed.member);
+                out.write(packed.tail);
                 break;
             case MemberPacker::Packed::Outcome::Failed:
                 throw AppError(packed.failure);

@@ -20,7 +20,8 @@ constexpr int MaxLength = 16;
 
 // Bits most significant first, from input that comes in parts. Past the
 // end it reads zeros and counts them, so a stream that needed them is
-// known to be short.
+// known to be short. ensure() before up to 48 bits of peek() and skip():
+// one code with its position and extra bits.
 class BitReader final
 {
 public:
@@ -30,28 +31,32 @@ public:
         refill();
     }
 
-    // The next `count` bits (count <= 16) without taking them.
-    std::uint32_t peek(int count) const { return std::uint32_t(m_buffer >> (64 - count)); }
+    Q_ALWAYS_INLINE void ensure()
+    {
+        if (m_available < 48)
+            refill();
+    }
+    // The next `count` bits (1 <= count <= 16) without taking them.
+    Q_ALWAYS_INLINE std::uint32_t peek(int count) const { return std::uint32_t(m_buffer >> (64 - count)); }
     Q_ALWAYS_INLINE void skip(int count)
     {
         m_buffer <<= count;
         m_available -= count;
-        m_consumed += count;
-        if (m_available < 32)
-            refill();
     }
+    // For the tables, where speed matters less: ensure() included.
     std::uint32_t take(int count)
     {
         if (count == 0)
             return 0;
+        ensure();
         const std::uint32_t value = peek(count);
         skip(count);
         return value;
     }
 
     // Bits taken so far, and whether any of them lay past the end.
-    qint64 consumed() const { return m_consumed; }
-    bool overran() const { return m_consumed > m_realBits; }
+    qint64 consumed() const { return m_loaded - m_available; }
+    bool overran() const { return consumed() > m_realBits; }
 
     // After the last code: only zero padding up to the byte's end may
     // follow, and no further byte.
@@ -59,7 +64,7 @@ public:
     {
         if (overran())
             return false;
-        const qint64 rest = m_realBits - m_consumed;
+        const qint64 rest = m_realBits - consumed();
         if (rest >= 8 || (rest > 0 && peek(int(rest)) != 0))
             return false;
         return m_at == m_end && !nextPart();
@@ -92,6 +97,7 @@ private:
             m_buffer |= qFromBigEndian<quint64>(m_at) >> m_available;
             m_at += bytes;
             m_available += 8 * bytes;
+            m_loaded += 8 * bytes;
             m_realBits += 8 * bytes;
             return;
         }
@@ -103,6 +109,7 @@ private:
             }
             m_buffer |= std::uint64_t(byte) << (56 - m_available);
             m_available += 8;
+            m_loaded += 8;
         }
     }
 
@@ -112,7 +119,7 @@ private:
     bool m_finished = false;
     std::uint64_t m_buffer = 0;
     int m_available = 0;
-    qint64 m_consumed = 0;
+    qint64 m_loaded = 0; // bits put into the buffer, the zeros past the end included
     qint64 m_realBits = 0; // bits the input really held, read so far
 };
 
@@ -256,6 +263,7 @@ bool readCharLengths(BitReader &bits, const TableCode &table, CharCode &code)
         return false;
     std::array<quint8, Lh5Block::CharSymbols> lengths{};
     for (int i = 0; i < n;) {
+        bits.ensure();
         const int item = table.decode(bits);
         if (item < 0)
             return false;
@@ -324,6 +332,7 @@ bool Lh5Decoder::decode(const Input &input, qint64 size, const Output &output)
         for (; codes > 0; --codes) {
             if (at >= size)
                 return false; // codes left over at the end
+            bits.ensure();
             const int symbol = m_state->chars.decode(bits);
             if (symbol < 0)
                 return false;
@@ -334,7 +343,11 @@ bool Lh5Decoder::decode(const Input &input, qint64 size, const Output &output)
                 const int slot = m_state->positions.decode(bits);
                 if (slot < 0)
                     return false;
-                const int distance = (slot <= 1 ? slot : int(1u << (slot - 1) | bits.take(slot - 1))) + 1;
+                int distance = slot + 1;
+                if (slot > 1) {
+                    distance = int(1u << (slot - 1) | bits.peek(slot - 1)) + 1;
+                    bits.skip(slot - 1);
+                }
                 if (distance > at || at + length > size)
                     return false;
                 // A hand-on point inside the match is met byte by byte.

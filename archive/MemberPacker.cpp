@@ -42,11 +42,14 @@ MemberPacker::MemberPacker(QString workingDirectory, const OldArchive &old, cons
     , m_old(old)
     , m_encoder(encoder)
 {
+    m_folder.open(m_workingDirectory);
 }
 
-QString MemberPacker::absolutePath(const Source &source) const
+bool MemberPacker::open(ReadOnlyFile &file, const Source &source) const
 {
-    return m_workingDirectory + u'/' + source.relativePath;
+    if (m_folder.isOpen())
+        return file.open(m_folder, source.relativePath);
+    return file.open(m_workingDirectory + u'/' + source.relativePath);
 }
 
 LhaWriter::FileAttributes MemberPacker::attributesOf(const Source &source, const ReadOnlyFile &file)
@@ -93,7 +96,7 @@ MemberPacker::Packed MemberPacker::pack(const Source &source, const LhaMember *o
         return result;
     };
     ReadOnlyFile file;
-    if (!file.open(absolutePath(source)))
+    if (!open(file, source))
         return failed(CannotReadFile.arg(source.relativePath, systemReason(errno)));
     if (file.size() > InMemoryLimit) {
         result.outcome = Packed::Outcome::TooLarge;
@@ -129,9 +132,8 @@ MemberPacker::Packed MemberPacker::pack(const Source &source, const LhaMember *o
             const QByteArray header = LhaHeader::level2(member);
             if (header.isEmpty())
                 return failed(CannotTakeFile.arg(source.relativePath, QStringLiteral(u"パスが長すぎます")));
-            result.member.reserve(header.size() + packed->size());
-            result.member.append(header);
-            result.member.append(*packed);
+            result.member = header;
+            result.tail = *packed;
             result.reused = true;
             return result;
         }
@@ -201,8 +203,7 @@ MemberPacker::Streamed MemberPacker::packStreamed(const Source &source, const Lh
                                                   const StreamProgress &progress) const
 {
     ReadOnlyFile file;
-    FileFailure::check([&] { return file.open(absolutePath(source)); }, CannotReadFile, source.relativePath,
-                       &systemReason);
+    FileFailure::check([&] { return open(file, source); }, CannotReadFile, source.relativePath, &systemReason);
     if (file.size() > MaxMemberBytes)
         throw AppError(CannotTakeFile.arg(source.relativePath, QStringLiteral(u"4 GiB を超えています")));
     const quint32 size = quint32(file.size());

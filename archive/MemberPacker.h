@@ -5,6 +5,8 @@
 #include "LhaMember.h"
 #include "LhaWriter.h"
 
+#include "ReadOnlyFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,7 +14,6 @@
 
 class ArchiveOutput;
 class OldArchive;
-class ReadOnlyFile;
 
 // Turns one file into one member of the new archive. The member the old
 // archive holds for the same path is copied as it is (under a header
@@ -40,6 +41,7 @@ public:
         };
         Outcome outcome = Outcome::Done;
         QByteArray member;
+        QByteArray tail; // what follows `member`: the data of a reused one
         bool reused = false;
         QString failure;
     };
@@ -74,13 +76,14 @@ public:
                           const StreamProgress &progress) const;
 
 private:
-    QString absolutePath(const Source &source) const;
+    bool open(ReadOnlyFile &file, const Source &source) const;
     static bool mayReuse(const LhaMember *old, const ReadOnlyFile &file);
     static LhaWriter::FileAttributes attributesOf(const Source &source, const ReadOnlyFile &file);
     static bool sameAsFile(const LhaMember &old, QByteArrayView packed, QByteArrayView data, Lh5Decoder &decoder);
     bool sameAsFileStreamed(const LhaMember &old, const ReadOnlyFile &file, quint16 *crc) const;
 
     QString m_workingDirectory;
+    ReadOnlyFile m_folder; // the working directory, where files are opened
     const OldArchive &m_old;
     Lh5Encoder m_encoder;
 };

@@ -16,12 +16,23 @@ ReadOnlyFile::~ReadOnlyFile()
 
 bool ReadOnlyFile::open(const QString &path)
 {
+    return open(ReadOnlyFile(), path);
+}
+
+bool ReadOnlyFile::open(const ReadOnlyFile &folder, const QString &relativePath)
+{
     close();
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(relativePath);
+    const int at = folder.isOpen() ? folder.m_fd : AT_FDCWD;
     int fd = -1;
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::openat(at, name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
+    return take(fd);
+}
+
+bool ReadOnlyFile::take(int fd)
+{
     if (fd < 0)
         return false;
     struct stat st;

@@ -17,6 +17,9 @@ public:
     ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
     bool open(const QString &path);
+    // A path relative to an open folder: the system walks only the part
+    // below it, not the whole path again for every file.
+    bool open(const ReadOnlyFile &folder, const QString &relativePath);
     bool isOpen() const { return m_fd >= 0; }
     void close();
 
@@ -41,6 +44,8 @@ public:
     bool readExactly(qint64 offset, char *into, qint64 size) const;
 
 private:
+    bool take(int fd);
+
     int m_fd = -1;
     qint64 m_size = 0;
     quint32 m_mtime = 0;

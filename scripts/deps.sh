@@ -7,7 +7,7 @@ set -euo pipefail
 run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
           fonts-noto-cjk)
 test_pkgs=(xvfb xauth xdotool x11-utils faketime imagemagick python3 python3-xlib
-           lhasa 7zip libarchive-tools jlha-utils)
+           lhasa 7zip libarchive-tools jlha-utils time locales)
 
 case "${1:-run}" in
     run) want=("${run_pkgs[@]}") ;;
@@ -15,22 +15,38 @@ case "${1:-run}" in
     *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+fi
+
+# jlha, the benchmarks' peer, stores Japanese names right only in a
+# Japanese locale.
+ensure_japanese_locale() {
+    locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' && return 0
+    command -v localedef >/dev/null || return 0 # the locales package comes first
+    echo "Generating the ja_JP.UTF-8 locale"
+    "${sudo[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 || true
+}
+
 missing=()
 for p in "${want[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-    sudo=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    if [ ${#sudo[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+        echo "need root or sudo to install: ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+        "${sudo[@]}" apt-get update -q
+        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
 fi
-export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-    "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ "${1:-run}" = test ]; then
+    ensure_japanese_locale
 fi
