@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     foreignSize |= input.byte();
     const QByteArrayView foreign = input.rest();
 
+    // One decoder for both, as a backup uses one for member after member.
+    Lh5Decoder decoder;
     qint64 made = 0;
-    Lh5Decoder::decode(foreign, foreignSize, [&](QByteArrayView bytes) {
+    decoder.decode(foreign, foreignSize, [&](QByteArrayView bytes) {
         made += bytes.size();
         FUZZ_REQUIRE(made <= foreignSize);
         return true;
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // handed over a byte at a time, so every refill crosses a part
     qsizetype at = 0;
     QByteArray back;
-    const bool whole = Lh5Decoder::decode(
+    const bool whole = decoder.decode(
         [&]() {
             if (at >= packed.packed.size())
                 return QByteArrayView();
