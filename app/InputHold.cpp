@@ -18,6 +18,10 @@ InputHold::~InputHold()
 
 bool InputHold::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only what comes from the window system; a close goes through, so
+    // that the system's request to end is heard (and stops the backup).
+    if (!event->spontaneous())
+        return false;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -27,7 +31,6 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::Close:
     case QEvent::ContextMenu:
         break;
     default:

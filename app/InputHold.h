@@ -6,8 +6,9 @@
 class QWidget;
 
 // While it lives, what a person does to any window but one (keys, clicks,
-// the wheel, closing) is dropped, as a modal window would have it; painting
-// and timers go on. It covers the moment before a progress window shows.
+// the wheel) is dropped, as a modal window would have it; painting, timers
+// and closing go on (a close on the system's request to end must be heard).
+// It covers the moment before a progress window shows.
 class InputHold final : public QObject
 {
     Q_OBJECT

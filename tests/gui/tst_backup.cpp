@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void failureIsShownAndOldArchiveKept();
     void progressWindowCountsMembers();
     void stopWorksDuringTheScan();
+    void windowsTakeNoInputMeanwhile();
 };
 
 void TestBackup::packsTheJournalFiles()
@@ -208,6 +210,31 @@ void TestBackup::stopWorksDuringTheScan()
     QCOMPARE(result->status, Archiver::Result::Status::Cancelled);
     QVERIFY(!journal.exists(u"Quillory.lzh"_s));
     QCOMPARE(QDir(journal.path(u"."_s)).entryList(QDir::Files), QStringList{u"2000年11月20日.TXT"_s});
+}
+
+// While the archiver runs and before its window shows, what is typed into
+// the main window is dropped, as it is once the modal window shows; a
+// close (the system's request to end) still closes it.
+void TestBackup::windowsTakeNoInputMeanwhile()
+{
+    JournalFolder journal;
+    journal.write(u"2000年11月20日.TXT"_s, "entry"_ba);
+    TMainForm form;
+    form.show();
+    const QString size = form.FontSizeEdit->text();
+    Gate gate;
+    bool closed = false;
+    QTimer::singleShot(0, &form, [&] {
+        QTest::keyClicks(form.FontSizeEdit, u"9"_s);
+        QCOMPARE(form.FontSizeEdit->text(), size);
+        closed = form.close();
+        gate.open();
+    });
+    const std::optional<Archiver::Result> result =
+        ArchiverSession::run(&form, u"a -rx Quillory.lzh *.TXT"_s, [&](const Archiver::Progress &) { return gate.wait(); });
+    QVERIFY(result);
+    QVERIFY(closed);
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TestBackup)
