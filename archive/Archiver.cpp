@@ -158,8 +158,8 @@ std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &c
     // ("Quillory.lzh.AbC123") is as much not wanted as the archive itself.
     const qsizetype archiveCut = archivePath.lastIndexOf(u'/');
     const QStringView archiveFolder = QStringView(archivePath).first(archiveCut);
-    const QRegularExpression leftOver(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$")
-                                          .arg(QRegularExpression::escape(archivePath.sliced(archiveCut + 1))));
+    const QString archiveName = archivePath.sliced(archiveCut + 1);
+    const QRegularExpression leftOver(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(archiveName)));
 
     // Paths come from the iterator as the base, a slash and the path
     // below it: the relative path is their tail, no file system call.
@@ -176,7 +176,8 @@ std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &c
             || std::any_of(paths.begin(), paths.end(), [&](const QRegularExpression &p) { return p.match(relative).hasMatch(); });
         if (!wanted || path == archivePath)
             continue;
-        if (QStringView(path).first(path.size() - name.size() - 1) == archiveFolder && leftOver.match(name).hasMatch())
+        if (name.startsWith(archiveName) && QStringView(path).first(path.size() - name.size() - 1) == archiveFolder
+            && leftOver.match(name).hasMatch())
             continue;
         sources.append({relative, {}, LhaMember::CodePage932});
         if (sources.size() % ScanReportEvery == 0) {

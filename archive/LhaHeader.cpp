@@ -297,10 +297,13 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView window, qint64 offset, q
     }
 
     if (member.level == 2 && crcAt >= 0) {
-        QByteArray copy(reinterpret_cast<const char *>(h), headerSize);
-        copy[crcAt] = 0;
-        copy[crcAt + 1] = 0;
-        if (Crc16::of(copy) != qFromLittleEndian<quint16>(h + crcAt))
+        // The CRC of the header with its own two bytes taken as zeros.
+        const auto *bytes = reinterpret_cast<const char *>(h);
+        Crc16 crc;
+        crc.add(QByteArrayView(bytes, crcAt));
+        crc.add(QByteArrayView("\0\0", 2));
+        crc.add(QByteArrayView(bytes + crcAt + 2, headerSize - crcAt - 2));
+        if (crc.value() != qFromLittleEndian<quint16>(h + crcAt))
             return fail(Problem::BadChecksum);
     }
 
