@@ -2,7 +2,10 @@
 // damaged or come from another archiver. It never reads outside the old
 // archive; when it refuses, the old archive is left as it was and nothing
 // else stays behind; when it succeeds, the new archive reads whole, with
-// every member it kept copied byte for byte.
+// every member it kept copied byte for byte, and the entry's member holds
+// the entry's bytes, whether it was packed again or copied from an old
+// member that claimed to be unchanged (the entry's time is fixed, so that
+// an old header can match it).
 //
 // Input: the old archive.
 
@@ -10,21 +13,49 @@
 #include "Archiver.h"
 #include "Cp932.h"
 #include "FuzzInput.h"
+#include "Lh5Decoder.h"
 #include "LhaMemberWalker.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
 const QString ArchiveName = QStringLiteral("Quillory.lzh");
 const QByteArray EntryName = QByteArrayLiteral("a.txt");
+const QByteArray EntryText = QByteArrayLiteral("entry text\r\n");
+constexpr qint64 EntryTime = 1000000000; // 2001-09-09 01:46:40 UTC
 
 bool writeFile(const QString &path, QByteArrayView bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+bool writeEntry(const QString &path)
+{
+    QFile file(path);
+    return writeFile(path, EntryText) && file.open(QIODevice::ReadWrite)
+        && file.setFileTime(QDateTime::fromSecsSinceEpoch(EntryTime, Qt::UTC), QFileDevice::FileModificationTime);
+}
+
+// What a member's data unpack to; nothing when they do not.
+std::optional<QByteArray> unpacked(QByteArrayView archive, const LhaMember &member)
+{
+    const QByteArrayView data = archive.sliced(member.offset + member.totalSize - member.packedSize, member.packedSize);
+    if (member.method == "-lh0-")
+        return data.toByteArray();
+    QByteArray bytes;
+    if (member.method != "-lh5-" || !Lh5Decoder().decode(data, member.originalSize, [&](QByteArrayView part) {
+            bytes.append(part);
+            return true;
+        }))
+        return std::nullopt;
+    return bytes;
 }
 
 QByteArray readFile(const QString &path)
@@ -51,7 +82,7 @@ std::optional<QList<LhaMember>> membersOf(QByteArrayView archive)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir dir;
-    static const bool ready = dir.isValid() && writeFile(dir.filePath(QString::fromLatin1(EntryName)), "entry text\r\n");
+    static const bool ready = dir.isValid() && writeEntry(dir.filePath(QString::fromLatin1(EntryName)));
     FUZZ_REQUIRE(ready);
 
     const QByteArrayView old = FuzzInput(data, size).rest();
@@ -96,10 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArrayView> copied;
     int entries = 0;
     for (const LhaMember &member : *after) {
-        if (member.path == EntryName)
+        if (member.path == EntryName) {
             ++entries;
-        else
+            FUZZ_REQUIRE(member.mtime == EntryTime);
+            FUZZ_REQUIRE(unpacked(now, member) == EntryText);
+        } else {
             copied.append(QByteArrayView(now).sliced(member.offset, member.totalSize));
+        }
     }
     FUZZ_REQUIRE(entries == 1);
     FUZZ_REQUIRE(copied == kept);
