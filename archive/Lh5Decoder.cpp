@@ -18,23 +18,50 @@ constexpr int CharBits = 9; // CBIT
 constexpr int PositionBits = 4; // PBIT for -lh5-
 constexpr int MaxLength = 16;
 
+// Where the packed bytes come from: the caller's parts, one after another,
+// and how many bits were made up past their end.
+struct Parts
+{
+    explicit Parts(const Lh5Decoder::Input &input)
+        : input(input)
+    {
+    }
+
+    const Lh5Decoder::Input &input;
+    const std::uint8_t *partStart = nullptr;
+    qint64 bytesBefore = 0; // in the parts before the one in hand
+    qint64 zeroBits = 0;
+    bool finished = false;
+};
+
 // Bits most significant first, from input that comes in parts. Past the
 // end it reads zeros and counts them, so a stream that needed them is
 // known to be short. ensure() before up to 48 bits of peek() and skip():
 // one code with its position and extra bits.
+//
+// ensure() tops the buffer up whether it needs it or not: a test of how
+// many bits are left would go one way or the other at random, and a CPU
+// that guesses wrong pays more for it than for the few instructions.
 class BitReader final
 {
 public:
-    explicit BitReader(const Lh5Decoder::Input &input)
-        : m_input(input)
+    explicit BitReader(Parts &parts)
+        : m_parts(&parts)
     {
-        refill();
+        refillSlowly();
     }
 
     Q_ALWAYS_INLINE void ensure()
     {
-        if (m_available < 48)
-            refill();
+        if (m_end - m_at >= 8) [[likely]] {
+            // As many whole bytes as fit; the bits of the next byte that
+            // slip in are the ones it will put there again.
+            m_buffer |= qFromBigEndian<quint64>(m_at) >> m_available;
+            m_at += (63 - m_available) >> 3;
+            m_available |= 56;
+            return;
+        }
+        refillSlowly();
     }
     // The next `count` bits (1 <= count <= 16) without taking them.
     Q_ALWAYS_INLINE std::uint32_t peek(int count) const { return std::uint32_t(m_buffer >> (64 - count)); }
@@ -55,8 +82,8 @@ public:
     }
 
     // Bits taken so far, and whether any of them lay past the end.
-    qint64 consumed() const { return m_loaded - m_available; }
-    bool overran() const { return consumed() > m_realBits; }
+    qint64 consumed() const { return realBits() + m_parts->zeroBits - m_available; }
+    bool overran() const { return m_parts->zeroBits > m_available; }
 
     // After the last code: only zero padding up to the byte's end may
     // follow, and no further byte.
@@ -64,63 +91,74 @@ public:
     {
         if (overran())
             return false;
-        const qint64 rest = m_realBits - consumed();
+        const qint64 rest = m_available - m_parts->zeroBits;
         if (rest >= 8 || (rest > 0 && peek(int(rest)) != 0))
             return false;
         return m_at == m_end && !nextPart();
     }
 
 private:
+    qint64 realBits() const { return 8 * (m_parts->bytesBefore + (m_at - m_parts->partStart)); }
+
     bool nextPart()
     {
         while (m_at == m_end) {
-            if (m_finished)
+            if (m_parts->finished)
                 return false;
-            const QByteArrayView part = m_input();
+            const QByteArrayView part = m_parts->input();
             if (part.isEmpty()) {
-                m_finished = true;
+                m_parts->finished = true;
                 return false;
             }
+            m_parts->bytesBefore += m_end - m_parts->partStart;
             m_at = reinterpret_cast<const std::uint8_t *>(part.data());
             m_end = m_at + part.size();
+            m_parts->partStart = m_at;
         }
         return true;
     }
 
-    void refill()
+    // Byte by byte, across parts and past the end; to 49-56 bits, so that
+    // the buffer never holds 64 (a shift by 64 is undefined).
+    Q_NEVER_INLINE void refillSlowly()
     {
-        if (m_end - m_at >= 8) {
-            // Eight bytes at once; only the whole ones that fit count. The
-            // bits of the next byte that slipped in are the ones it will
-            // put there again.
-            const int bytes = (64 - m_available) >> 3;
-            m_buffer |= qFromBigEndian<quint64>(m_at) >> m_available;
-            m_at += bytes;
-            m_available += 8 * bytes;
-            m_loaded += 8 * bytes;
-            m_realBits += 8 * bytes;
-            return;
-        }
-        while (m_available <= 56) {
+        while (m_available <= 48) {
             std::uint8_t byte = 0;
-            if (m_at != m_end || nextPart()) {
+            if (m_at != m_end || nextPart())
                 byte = *m_at++;
-                m_realBits += 8;
-            }
+            else
+                m_parts->zeroBits += 8;
             m_buffer |= std::uint64_t(byte) << (56 - m_available);
             m_available += 8;
-            m_loaded += 8;
         }
     }
 
-    const Lh5Decoder::Input &m_input;
+    Parts *m_parts;
     const std::uint8_t *m_at = nullptr;
     const std::uint8_t *m_end = nullptr;
-    bool m_finished = false;
     std::uint64_t m_buffer = 0;
     int m_available = 0;
-    qint64 m_loaded = 0; // bits put into the buffer, the zeros past the end included
-    qint64 m_realBits = 0; // bits the input really held, read so far
+};
+
+// The lengths of a code as a table sends them: the symbols that have a
+// code, in order, and how many codes there are of each length. Only these
+// are gone through again: most of the 510 symbols of a small member's
+// table have no code.
+template<int Symbols>
+struct CodeLengths
+{
+    void add(int symbol, int length)
+    {
+        symbols[std::size_t(used)] = quint16(symbol);
+        lengths[std::size_t(used)] = quint8(length);
+        ++used;
+        ++perLength[std::size_t(length)];
+    }
+
+    std::array<quint16, Symbols> symbols;
+    std::array<quint8, Symbols> lengths;
+    int used = 0;
+    std::array<int, MaxLength + 1> perLength{};
 };
 
 // A canonical Huffman code read back from its lengths: a table on the
@@ -141,15 +179,11 @@ public:
         return true;
     }
 
-    // The first `used` lengths (the rest are 0); false when they make no
-    // complete code.
-    bool setLengths(const std::array<quint8, Symbols> &lengths, int used)
+    // False when the lengths make no complete code.
+    bool setLengths(const CodeLengths<Symbols> &given)
     {
         m_single = -1;
-        std::array<int, MaxLength + 1> perLength{};
-        for (int s = 0; s < used; ++s)
-            ++perLength[lengths[s]];
-        perLength[0] = 0;
+        const std::array<int, MaxLength + 1> &perLength = given.perLength;
         quint32 kraft = 0;
         int longest = 0;
         for (int len = 1; len <= MaxLength; ++len) {
@@ -170,10 +204,8 @@ public:
             code = (code + perLength[len]) << 1;
         }
         std::array<int, MaxLength + 1> fill = m_offset;
-        for (int s = 0; s < used; ++s) {
-            if (lengths[s] > 0)
-                m_sorted[fill[lengths[s]]++] = quint16(s);
-        }
+        for (int k = 0; k < given.used; ++k)
+            m_sorted[fill[given.lengths[k]]++] = given.symbols[k];
         // Codes of up to m_fastBits bits fill the table from its start, in
         // code order; whatever is left belongs to longer codes.
         m_fastBits = std::min(longest, MaxFastBits);
@@ -234,7 +266,7 @@ bool readSmallLengths(BitReader &bits, int countBits, bool skipAfterThird, Decod
         return code.setSingle(int(bits.take(countBits)));
     if (n > Symbols)
         return false;
-    std::array<quint8, Symbols> lengths{};
+    CodeLengths<Symbols> lengths;
     for (int i = 0; i < n;) {
         int len = int(bits.take(3));
         if (len == 7) {
@@ -243,7 +275,9 @@ bool readSmallLengths(BitReader &bits, int countBits, bool skipAfterThird, Decod
                     return false;
             }
         }
-        lengths[i++] = quint8(len);
+        if (len > 0)
+            lengths.add(i, len);
+        ++i;
         if (skipAfterThird && i == 3) {
             const int zeros = int(bits.take(2));
             if (i + zeros > n)
@@ -251,7 +285,7 @@ bool readSmallLengths(BitReader &bits, int countBits, bool skipAfterThird, Decod
             i += zeros;
         }
     }
-    return !bits.overran() && code.setLengths(lengths, n);
+    return !bits.overran() && code.setLengths(lengths);
 }
 
 bool readCharLengths(BitReader &bits, const TableCode &table, CharCode &code)
@@ -261,14 +295,14 @@ bool readCharLengths(BitReader &bits, const TableCode &table, CharCode &code)
         return code.setSingle(int(bits.take(CharBits)));
     if (n > Lh5Block::CharSymbols)
         return false;
-    std::array<quint8, Lh5Block::CharSymbols> lengths{};
+    CodeLengths<Lh5Block::CharSymbols> lengths;
     for (int i = 0; i < n;) {
         bits.ensure();
         const int item = table.decode(bits);
         if (item < 0)
             return false;
         if (item > 2) {
-            lengths[i++] = quint8(item - 2);
+            lengths.add(i++, item - 2);
             continue;
         }
         const int zeros = item == 0 ? 1 : item == 1 ? int(bits.take(4)) + 3 : int(bits.take(CharBits)) + 20;
@@ -276,7 +310,7 @@ bool readCharLengths(BitReader &bits, const TableCode &table, CharCode &code)
             return false;
         i += zeros;
     }
-    return !bits.overran() && code.setLengths(lengths, n);
+    return !bits.overran() && code.setLengths(lengths);
 }
 
 // The unpacked bytes wrap around in two halves: one being filled, the
@@ -305,7 +339,8 @@ Lh5Decoder::~Lh5Decoder() = default;
 
 bool Lh5Decoder::decode(const Input &input, qint64 size, const Output &output)
 {
-    BitReader bits(input);
+    Parts parts(input);
+    BitReader bits(parts);
     if (size == 0)
         return bits.atCleanEnd();
     quint8 *const window = m_state->window.get();
@@ -350,6 +385,16 @@ bool Lh5Decoder::decode(const Input &input, qint64 size, const Output &output)
                 }
                 if (distance > at || at + length > size)
                     return false;
+                // Eight bytes at a time where they neither overlap nor
+                // cross the end of the ring or a hand-on point; the few
+                // bytes copied past the match are written over next.
+                const qint64 to = at & WindowMask;
+                if (distance >= 8 && to >= distance && to + length + 8 <= 2 * Half && at + length < nextHandOn) {
+                    for (int i = 0; i < length; i += 8)
+                        std::memcpy(window + to + i, window + to - distance + i, 8);
+                    at += length;
+                    continue;
+                }
                 // A hand-on point inside the match is met byte by byte.
                 for (int i = 0; i < length; ++i) {
                     window[at & WindowMask] = window[(at - distance) & WindowMask];
