@@ -29,6 +29,19 @@ constexpr qint64 PackBudget = qint64(16) << 20;
 // The scan tells how far it is every this many files.
 constexpr int ScanReportEvery = 128;
 
+// "*" and a tail of plain ASCII characters (no wildcard): a name matches
+// it exactly when it ends in the tail, letter case aside, as it matches
+// the wildcard.
+bool isSuffixPattern(QStringView pattern)
+{
+    if (!pattern.startsWith(u'*'))
+        return false;
+    const QStringView tail = pattern.sliced(1);
+    return std::none_of(tail.begin(), tail.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || c == u'*' || c == u'?' || c == u'[' || c == u']' || c == u'\\';
+    });
+}
+
 int machineThreads()
 {
     static const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -142,18 +155,29 @@ std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &c
     if (!report(progress))
         return std::nullopt;
 
-    // Letter case never counts: "*.txt" takes the entry files' ".TXT", as
-    // the iterator's name filters match. A pattern without a folder looks
-    // at the name only, in every folder; one with a folder needs the whole
-    // path, so then every file comes through and is matched here.
-    QStringList names;
+    // Letter case never counts: "*.txt" takes the entry files' ".TXT". A
+    // pattern without a folder looks at the name only, in every folder;
+    // one with a folder at the whole path. Matched here, not by the
+    // iterator's name filters: a pattern such as "*.txt", all the back-up
+    // command has, is a look at the name's end, which costs a fraction of
+    // a regular expression's match (half the scan of a large journal).
+    QStringList suffixes;
+    QList<QRegularExpression> names;
     QList<QRegularExpression> paths;
     for (const QString &pattern : command.patterns) {
         if (pattern.contains(u'/'))
             paths.append(QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive));
+        else if (isSuffixPattern(pattern))
+            suffixes.append(pattern.sliced(1));
         else
-            names.append(pattern);
+            names.append(QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive));
     }
+    auto wanted = [&](const QString &name, const QString &relative) {
+        return std::any_of(suffixes.begin(), suffixes.end(),
+                           [&](const QString &suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); })
+            || std::any_of(names.begin(), names.end(), [&](const QRegularExpression &p) { return p.match(name).hasMatch(); })
+            || std::any_of(paths.begin(), paths.end(), [&](const QRegularExpression &p) { return p.match(relative).hasMatch(); });
+    };
     // A temporary file of an earlier run that never finished
     // ("Quillory.lzh.AbC123") is as much not wanted as the archive itself.
     const qsizetype archiveCut = archivePath.lastIndexOf(u'/');
@@ -164,17 +188,14 @@ std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &c
     // Paths come from the iterator as the base, a slash and the path
     // below it: the relative path is their tail, no file system call.
     const qsizetype baseLength = m_workingDirectory.size() + (m_workingDirectory.endsWith(u'/') ? 0 : 1);
-    QDirIterator it(m_workingDirectory, paths.isEmpty() ? names : QStringList(),
-                    QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+    QDirIterator it(m_workingDirectory, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     command.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     QList<Source> sources;
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.sliced(baseLength);
         const QString name = it.fileName();
-        const bool wanted = paths.isEmpty() || QDir::match(names, name)
-            || std::any_of(paths.begin(), paths.end(), [&](const QRegularExpression &p) { return p.match(relative).hasMatch(); });
-        if (!wanted || path == archivePath)
+        if (!wanted(name, relative) || path == archivePath)
             continue;
         if (name.startsWith(archiveName) && QStringView(path).first(path.size() - name.size() - 1) == archiveFolder
             && leftOver.match(name).hasMatch())
