@@ -7,6 +7,9 @@
 //     of `lha a` (run with a Japanese locale, so that it stores the names
 //     in code page 932 instead of question marks);
 //   - a repeat backup after one entry changed (ours);
+//   - for ours, the time inside the archiver and when in it the scan of
+//     the folders ended and the last member was written (the rest is the
+//     new archive's flush to the disk and its rename);
 //   - the archives: size, member headers and packed data;
 //   - what proving a member unchanged costs: unpacking it, against a
 //     strong hash of the same bytes;
@@ -140,14 +143,18 @@ double median(std::vector<double> values)
 
 struct Series
 {
-    std::vector<double> wall, cpu, peak, inside;
+    std::vector<double> wall, cpu, peak, inside, scanned, written;
 
-    void add(const Measured &m, double insideSeconds = 0)
+    // `output`: what a child running --back-up printed, or nothing.
+    void add(const Measured &m, const QByteArray &output = {})
     {
+        const QList<QByteArray> figures = output.trimmed().split(' ');
         wall.push_back(m.wall);
         cpu.push_back(m.cpu);
         peak.push_back(m.peakMiB);
-        inside.push_back(insideSeconds);
+        inside.push_back(figures.value(0).toDouble());
+        scanned.push_back(figures.value(4).toDouble());
+        written.push_back(figures.value(5).toDouble());
     }
 };
 
@@ -314,11 +321,24 @@ int backUpHere(const QString &folder)
 {
     Archiver archiver(folder, [](QStringView name) { return Cp932::encode(name); });
     QElapsedTimer timer;
+    // When the scan ended (the first report of the packing) and when the
+    // last member was written: the rest is the commit.
+    double scanned = 0, packed = 0;
+    archiver.setProgressCallback([&](const Archiver::Progress &progress) {
+        if (progress.stage == Archiver::Progress::Stage::Packing) {
+            const double now = timer.nsecsElapsed() / 1e9;
+            if (progress.membersDone == 0)
+                scanned = now;
+            if (progress.membersDone == progress.membersTotal)
+                packed = now;
+        }
+        return true;
+    });
     timer.start();
     try {
         const Archiver::Result result = archiver.run(BackUpCommand);
-        std::printf("%.6f %lld %lld %lld\n", timer.nsecsElapsed() / 1e9, qint64(result.added.size()),
-                    qint64(result.replaced.size()), qint64(result.reused.size()));
+        std::printf("%.6f %lld %lld %lld %.6f %.6f\n", timer.nsecsElapsed() / 1e9, qint64(result.added.size()),
+                    qint64(result.replaced.size()), qint64(result.reused.size()), scanned, packed);
         return 0;
     } catch (const AppError &failure) {
         std::fprintf(stderr, "backup failed: %s\n", qPrintable(failure.message()));
@@ -330,7 +350,7 @@ void printRow(const char *what, const Series &s, bool inside)
 {
     std::printf("%-34s %9.0f %9.0f %9.1f", what, median(s.wall) * 1e3, median(s.cpu) * 1e3, median(s.peak));
     if (inside)
-        std::printf(" %9.0f", median(s.inside) * 1e3);
+        std::printf(" %9.0f %9.0f %9.0f", median(s.inside) * 1e3, median(s.scanned) * 1e3, median(s.written) * 1e3);
     std::printf("\n");
 }
 
@@ -367,7 +387,7 @@ int main(int argc, char *argv[])
         const Measured m = measure(self, {QStringLiteral("--back-up"), folder}, folder, {}, true);
         if (m.exitCode != 0)
             qFatal("our backup failed");
-        series.add(m, m.output.split(' ').value(0).toDouble());
+        series.add(m, m.output);
         return m.output.trimmed();
     };
 
@@ -400,8 +420,9 @@ int main(int argc, char *argv[])
         writeFile(QDir(folder).filePath(name), data + Cp932::encode(QStringLiteral(u"追記 %1\r\n").arg(r)).value());
         const QByteArray again = ours(repeat);
         if (r == 0) {
-            std::printf("our first backup:  %s (s inside, added, replaced, reused)\n", made.constData());
-            std::printf("our repeat backup: %s (s inside, added, replaced, reused)\n", again.constData());
+            const char *fields = "s inside, added, replaced, reused, s to the end of the scan, s to the last member";
+            std::printf("our first backup:  %s (%s)\n", made.constData(), fields);
+            std::printf("our repeat backup: %s (%s)\n", again.constData(), fields);
         }
         writeFile(QDir(folder).filePath(name), data);
         if (!lha.isEmpty())
@@ -414,8 +435,8 @@ int main(int argc, char *argv[])
     ours(unused);
     std::printf("\n");
 
-    std::printf("median of %d runs    %34s %9s %9s %9s %9s\n", runs, "", "", "", "", "");
-    std::printf("%-34s %9s %9s %9s %9s\n", "", "wall ms", "CPU ms", "peak MiB", "inside ms");
+    std::printf("median of %d runs\n", runs);
+    std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "", "wall ms", "CPU ms", "peak MiB", "inside ms", "scanned", "written");
     printRow("first backup, ours", first, true);
     if (!lha.isEmpty()) {
         printRow(japanese ? "first backup, lha a (ja_JP.UTF-8)" : "first backup, lha a (no ja_JP!)", jlhaFirst, false);
