@@ -77,6 +77,30 @@ class Xserver:
         self.name = ":" + number.decode().strip()
         self.display = display.Display(self.name)
 
+    def bind_characters(self, text):
+        """Gives every character of text that the keyboard map lacks a key
+        of its own, for good. xdotool would otherwise map each such
+        character onto a spare key just before pressing it and take it away
+        again; a program that reads the map a little later (a busy or
+        sanitized one) then sees another character or none."""
+        d = self.display
+        first = d.display.info.min_keycode
+        count = d.display.info.max_keycode - first + 1
+        for character in dict.fromkeys(text):
+            code = ord(character)
+            if code < 0x80:
+                continue
+            keysym = code if code < 0x100 else 0x01000000 | code
+            mapping = d.get_keyboard_mapping(first, count)
+            if any(keysym in syms for syms in mapping):
+                continue
+            # From the top, where keyboards have no keys (as xdotool does).
+            spare = next((first + i for i in reversed(range(count)) if not any(mapping[i])), None)
+            if spare is None:
+                raise RuntimeError("no spare key left to type " + character)
+            d.change_keyboard_mapping(spare, [(keysym, keysym)])
+            d.sync()
+
     def close(self):
         self.display.close()
         self.proc.terminate()
@@ -175,7 +199,11 @@ class Session:
             if len(found) > 1:
                 raise AssertionError(f"{len(found)} controls {role!r} named {name!r}")
             return found[0] if found else None
-        return wait_until(single, f"a {role} named {name!r}", timeout)
+        try:
+            return wait_until(single, f"a {role} named {name!r}", timeout)
+        except AssertionError as e:
+            shown = [c.name for c in self.controls(role, within=within)]
+            raise AssertionError(f"{e}; those shown: {shown}") from None
 
     def row(self, label, timeout=WAIT):
         """The tree's row showing this label."""
@@ -275,6 +303,7 @@ class Session:
         wait_until(active, f"the window {title!r} to become active")
 
     def type(self, text):
+        self.x.bind_characters(text)
         self.xdotool("type", "--delay", "40", text)
 
     def key(self, *keys):
@@ -325,6 +354,39 @@ class Session:
             return fresh[0] if fresh else None
         return wait_until(new, "a pop-up window")
 
+    def keyboard_held(self):
+        """Whether a window holds the keyboard (an open menu or drop-down
+        does, until it closes): found by trying to take it for a moment."""
+        d = self.x.display
+        status = d.screen().root.grab_keyboard(False, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime)
+        if status == X.GrabSuccess:
+            d.ungrab_keyboard(X.CurrentTime)
+            d.sync()
+            return False
+        return True
+
+    def wait_menu(self, before):
+        """Waits for a menu (or drop-down) that was not among the pop-ups
+        before to show and take the keyboard: keys pressed earlier would go
+        to the window below. Its window id."""
+        menu = self.wait_popup(before)
+        wait_until(self.keyboard_held, "the menu to take the keyboard")
+        return menu
+
+    def wait_menu_closed(self, menu):
+        """Waits for the menu to close and let go of the keyboard: keys
+        pressed earlier would be lost with it."""
+        wait_until(lambda: not self.mapped(menu) and not self.keyboard_held(), "the menu to close")
+
+    def choose(self, opener, item):
+        """Opens a menu with a key (alt+f) and picks an item by its key, as
+        fingers do it, each once the program is ready for it."""
+        before = self.popups()
+        self.key(opener)
+        menu = self.wait_menu(before)
+        self.key(item)
+        self.wait_menu_closed(menu)
+
     def mapped(self, wid):
         try:
             window = self.x.display.create_resource_object("window", wid)
@@ -341,7 +403,9 @@ class Session:
 
     # --- how busy the program is ----------------------------------------------
     def cpu_ticks(self):
-        """Processor time the program has used, all threads together."""
+        """Processor time the program has used, all threads together, in
+        clock ticks (10 ms). Coarse on purpose: a blinking cursor costs the
+        program a millisecond now and then, which is not work to wait for."""
         with open(f"/proc/{self.proc.pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])  # utime, stime

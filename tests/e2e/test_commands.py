@@ -62,7 +62,7 @@ class Commands(unittest.TestCase):
         x, y, width, height = s.extents(picker)
         before = s.popups()
         s.click(x + width - 8, y + height // 2)
-        s.wait_popup(before)
+        s.wait_menu(before)
         s.key("Right")
         s.key("Return")
         s.wait_title(self.main, "[2000年11月21日]")
@@ -78,11 +78,11 @@ class Commands(unittest.TestCase):
         s.wait_title(self.main, "[2000年11月21日]")
         before = s.popups()
         s.click_control(s.row("21日"), button=3)
-        s.wait_popup(before)
+        menu = s.wait_menu(before)
         s.key("m")
-        # The in-place editor is not among the controls Qt describes; it is
-        # open once the program has handled the key.
-        s.wait_idle()
+        # The in-place editor is not among the controls Qt describes; it has
+        # the keyboard once the menu has let go of it.
+        s.wait_menu_closed(menu)
         s.key("ctrl+a")
         s.type("21日 晴れ")
         s.key("Return")
@@ -93,7 +93,7 @@ class Commands(unittest.TestCase):
         s.wait_title(self.main, "[2000年11月20日]")
         before = s.popups()
         s.click_control(s.row("20日"), button=3)
-        s.wait_popup(before)
+        s.wait_menu(before)
         s.key("d")
         s.focus(s.find("^日記の削除$"))
         s.key("Return")
@@ -166,8 +166,7 @@ class Commands(unittest.TestCase):
         self.journal.write("2000年/11月/2000年11月22日.TXT", b"x" * 50000)
         self.journal.write("other.doc", b"not taken")
         s = self.start()
-        s.key("alt+f")
-        s.key("b")
+        s.choose("alt+f", "b")
         wait_until(lambda: os.path.exists(self.journal.file("Quillory.lzh")), "the archive")
         s.wait_idle()
         # Success shows nothing: no message box, no menu left open.

@@ -139,8 +139,7 @@ class FullDisk(unittest.TestCase):
         session.wait_title(main, "[2000年11月20日]")
         session.focus(main)
         # A backup while there is room: the archive the later one must keep.
-        session.key("alt+f")
-        session.key("b")
+        session.choose("alt+f", "b")
         wait_until(lambda: os.path.exists(self.disk.file("Quillory.lzh")), "the first backup")
         session.wait_idle()
 
@@ -153,8 +152,7 @@ class FullDisk(unittest.TestCase):
         session.key("F1")
         wait_until(lambda: "moretemplate template" in session.entry_text("2000年11月20日"),
                    "the typing and the template in the entry")
-        session.key("alt+f")
-        session.key("b")
+        session.choose("alt+f", "b")
         session.find(BACKUP_BOX)
         self.assertEqual(self.answer_boxes_while_running(session, BACKUP_BOX), 1)
 
