@@ -53,8 +53,6 @@ class Commands(unittest.TestCase):
         s.key("alt+t")
         s.key("alt+t")  # today again: the same window comes forward
         s.wait_title(self.main, "[2000年11月20日]")
-        s.wait_idle()
-        self.assertEqual(len(s.controls("frame", "2000年11月20日")), 1)
 
         # The calendar: open it with its button (the right end of the date
         # field), move a day on, take it.
@@ -67,6 +65,8 @@ class Commands(unittest.TestCase):
         s.key("Return")
         s.wait_title(self.main, "[2000年11月21日]")
         self.assertEqual(s.rows(), ["2000年", "11月", "20日", "21日"])
+        # Both presses of alt+t are behind the calendar: one window for today.
+        self.assertEqual(len(s.controls("frame", "2000年11月20日", showing=False)), 1)
 
         s.click_control(s.row("20日"))
         s.wait_title(self.main, "[2000年11月20日]")
