@@ -11,15 +11,19 @@
 #include <QTest>
 
 // A journal folder for one test: the working directory while it lives, a
-// fixed today, and the error box recorded instead of shown.
+// fixed today, and the error box recorded instead of shown. The folder sits
+// one level down in a temporary folder, so that what a test puts beside it
+// ("../outside.TXT") is removed with it too, whether the test passed or not.
 class JournalFolder final
 {
 public:
     explicit JournalFolder(QDate today = QDate(2000, 11, 20))
-        : m_previous(QDir::currentPath())
+        : m_root(m_dir.filePath(QStringLiteral("journal")))
+        , m_previous(QDir::currentPath())
     {
         QVERIFY(m_dir.isValid());
-        QDir::setCurrent(m_dir.path());
+        QVERIFY(QDir().mkpath(m_root));
+        QDir::setCurrent(m_root);
         setToday(today);
         m_presenter = ErrorBox::setPresenter(
             [this](const QString &, const QString &text) { errors.append(text); });
@@ -37,7 +41,7 @@ public:
         Clock::setSource([today] { return today; });
     }
 
-    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
 
     void write(const QString &relative, const QByteArray &bytes) const
     {
@@ -64,6 +68,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_root;
     QString m_previous;
     ErrorBox::Presenter m_presenter;
 };
