@@ -1,12 +1,13 @@
 #include "ArchiverSession.h"
 
+#include "AppError.h"
 #include "Cp932.h"
 
 #include <QDir>
 #include <QMessageBox>
 #include <QProgressDialog>
 
-Archiver::Result ArchiverSession::run(QWidget *parent, const QString &commandLine)
+std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QString &commandLine)
 {
     Archiver archiver(QDir::currentPath(), [](QStringView name) { return Cp932::encode(name); });
 
@@ -24,9 +25,13 @@ Archiver::Result ArchiverSession::run(QWidget *parent, const QString &commandLin
         return !progress.wasCanceled();
     });
 
-    const Archiver::Result result = archiver.run(commandLine);
-    progress.close();
-    if (result.status == Archiver::Result::Status::Failed)
-        QMessageBox::warning(parent, caption(), result.message);
-    return result;
+    try {
+        const Archiver::Result result = archiver.run(commandLine);
+        progress.close();
+        return result;
+    } catch (const AppError &failure) {
+        progress.close();
+        QMessageBox::warning(parent, caption(), failure.message());
+        return std::nullopt;
+    }
 }

@@ -13,7 +13,8 @@ class ArchiverSession final
 public:
     ArchiverSession() = delete;
 
-    static Archiver::Result run(QWidget *parent, const QString &commandLine);
+    // Nothing when it failed (the failure has been shown).
+    static std::optional<Archiver::Result> run(QWidget *parent, const QString &commandLine);
 
     // The caption of the archiver's own windows.
     static QString caption() { return QStringLiteral("Quillory バックアップ"); }

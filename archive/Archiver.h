@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -33,26 +34,36 @@ public:
 
     struct Result
     {
-        enum class Status { Done, Failed, Cancelled };
+        enum class Status { Done, Cancelled };
         Status status = Status::Done;
-        // For the user, in Japanese, naming the file and the reason;
-        // empty when done.
-        QString message;
+        // Both empty and `kept` 0 when cancelled.
         QStringList added; // new members (paths relative to the working directory)
         QStringList replaced; // members that took the place of older ones
         int kept = 0; // members of the old archive copied unchanged
-
-        bool ok() const { return status == Status::Done; }
     };
 
     Archiver(QString workingDirectory, NameEncoder encodeName);
 
     void setProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
 
+    // A command that cannot be carried out throws AppError with the user's
+    // message, in Japanese, naming the file and the reason; the old archive
+    // is then as it was and nothing is left beside it.
     Result run(const QString &commandLine);
     Result run(const QStringList &words);
 
 private:
+    struct Command;
+    struct Source;
+    class OldArchive;
+    class Packer;
+
+    static Command parseCommand(const QStringList &words);
+    QList<Source> collectSources(const Command &command, const QString &archivePath) const;
+    // The path in the archive's encoding; throws when it does not fit.
+    void storePath(Source &source) const;
+    static Result pack(const OldArchive &old, const QList<Source> &sources, Packer &packer);
+
     QString m_workingDirectory;
     NameEncoder m_encodeName;
     ProgressCallback m_progress;

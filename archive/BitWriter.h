@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtEndian>
 
 #include <cstdint>
 #include <utility>
@@ -27,8 +28,8 @@ public:
         m_pendingBits += count;
         if (m_pendingBits >= 32) {
             m_pendingBits -= 32;
-            const auto word = static_cast<std::uint32_t>(m_pending >> m_pendingBits);
-            const char out[4] = {char(word >> 24), char(word >> 16), char(word >> 8), char(word)};
+            char out[4];
+            qToBigEndian(static_cast<std::uint32_t>(m_pending >> m_pendingBits), out);
             m_bytes.append(out, 4);
         }
     }
@@ -53,7 +54,7 @@ public:
             const qsizetype n = other.m_bytes.size();
             qsizetype i = 0;
             for (; i + 4 <= n; i += 4)
-                put(std::uint32_t(p[i]) << 24 | std::uint32_t(p[i + 1]) << 16 | std::uint32_t(p[i + 2]) << 8 | p[i + 3], 32);
+                put(qFromBigEndian<std::uint32_t>(p + i), 32);
             for (; i < n; ++i)
                 put(p[i], 8);
         }

@@ -1,16 +1,18 @@
 #include "Crc16.h"
 
+#include <QtEndian>
+
 #include <array>
 
 namespace {
 
 // Eight tables: table[k][b] is the CRC of byte b followed by k zero bytes,
 // so eight input bytes are folded in per step instead of one.
-using Tables = std::array<std::array<quint16, 256>, 8>;
+using TableSet = std::array<std::array<quint16, 256>, 8>;
 
-constexpr Tables makeTables()
+constexpr TableSet makeTables()
 {
-    Tables t{};
+    TableSet t{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned r = i;
         for (int bit = 0; bit < 8; ++bit)
@@ -24,7 +26,7 @@ constexpr Tables makeTables()
     return t;
 }
 
-constexpr Tables kTables = makeTables();
+constexpr TableSet Tables = makeTables();
 
 } // namespace
 
@@ -34,14 +36,14 @@ void Crc16::add(QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     qsizetype n = bytes.size();
     while (n >= 8) {
-        const unsigned low = crc ^ (p[0] | unsigned(p[1]) << 8);
-        crc = kTables[7][low & 0xFF] ^ kTables[6][low >> 8] ^ kTables[5][p[2]] ^ kTables[4][p[3]]
-            ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
+        const unsigned low = crc ^ qFromLittleEndian<quint16>(p);
+        crc = Tables[7][low & 0xFF] ^ Tables[6][low >> 8] ^ Tables[5][p[2]] ^ Tables[4][p[3]]
+            ^ Tables[3][p[4]] ^ Tables[2][p[5]] ^ Tables[1][p[6]] ^ Tables[0][p[7]];
         p += 8;
         n -= 8;
     }
     while (n-- > 0)
-        crc = kTables[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+        crc = Tables[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     m_value = static_cast<quint16>(crc);
 }
 

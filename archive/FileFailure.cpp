@@ -1,5 +1,7 @@
 #include "FileFailure.h"
 
+#include <QFileDevice>
+
 #include <cerrno>
 
 QString FileFailure::reason(int errorNumber, const QString &systemText)
@@ -26,4 +28,12 @@ QString FileFailure::reason(int errorNumber, const QString &systemText)
     if (systemText.isEmpty())
         return QStringLiteral(u"原因不明のエラーです");
     return systemText;
+}
+
+QString FileFailure::reason(const QFileDevice &device, int errorNumber)
+{
+    // Qt marks a full disk as a resource error.
+    if (device.error() == QFileDevice::ResourceError)
+        return reason(ENOSPC, device.errorString());
+    return reason(errorNumber, device.errorString());
 }

@@ -81,15 +81,15 @@ std::vector<quint8> HuffmanCode::lengths(std::span<const quint32> counts, int ma
 
 std::vector<quint16> HuffmanCode::codes(std::span<const quint8> lengths)
 {
-    constexpr int kMaxLength = 16;
-    int perLength[kMaxLength + 1] = {};
+    constexpr int MaxLength = 16;
+    int perLength[MaxLength + 1] = {};
     for (quint8 len : lengths)
         ++perLength[len];
     perLength[0] = 0;
 
-    quint32 next[kMaxLength + 2] = {};
+    quint32 next[MaxLength + 2] = {};
     quint32 code = 0;
-    for (int len = 1; len <= kMaxLength; ++len) {
+    for (int len = 1; len <= MaxLength; ++len) {
         next[len] = code;
         code = (code + perLength[len]) << 1;
     }

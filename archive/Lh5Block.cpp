@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int kTableSymbols = 19; // NT
-constexpr int kTableBits = 5; // TBIT
-constexpr int kCharBits = 9; // CBIT
-constexpr int kPositionBits = 4; // PBIT for -lh5-
-constexpr int kMaxCodeLength = 16;
+constexpr int TableSymbols = 19; // NT
+constexpr int TableBits = 5; // TBIT
+constexpr int CharBits = 9; // CBIT
+constexpr int PositionBits = 4; // PBIT for -lh5-
+constexpr int MaxCodeLength = 16;
 
 int usedSymbols(std::span<const quint32> counts, int *only)
 {
@@ -48,9 +48,9 @@ void Lh5Block::append(const Lh5Block &other)
 {
     m_symbols.insert(m_symbols.end(), other.m_symbols.begin(), other.m_symbols.end());
     m_positions.insert(m_positions.end(), other.m_positions.begin(), other.m_positions.end());
-    for (int s = 0; s < kCharSymbols; ++s)
+    for (int s = 0; s < CharSymbols; ++s)
         m_charCounts[s] += other.m_charCounts[s];
-    for (int s = 0; s < kPositionSymbols; ++s)
+    for (int s = 0; s < PositionSymbols; ++s)
         m_positionCounts[s] += other.m_positionCounts[s];
 }
 
@@ -66,7 +66,7 @@ Lh5Block Lh5Block::splitAt(int index)
         --m_charCounts[symbol];
     }
     for (std::size_t i = matchesBefore; i < m_positions.size(); ++i) {
-        const int slot = bitLength(m_positions[i]);
+        const int slot = int(std::bit_width(m_positions[i]));
         ++rest.m_positionCounts[slot];
         --m_positionCounts[slot];
     }
@@ -88,16 +88,16 @@ bool Lh5Block::isSingleCode() const
 
 bool Lh5Block::breakLastMatch(const quint8 *end)
 {
-    if (m_symbols.empty() || m_symbols.back() < 256 || codeCount() + 2 > kMaxCodes)
+    if (m_symbols.empty() || m_symbols.back() < 256 || codeCount() + 2 > MaxCodes)
         return false;
     const int length = m_symbols.back() - 253;
     const int distance = m_positions.back() + 1;
     --m_charCounts[m_symbols.back()];
-    --m_positionCounts[bitLength(m_positions.back())];
+    --m_positionCounts[std::bit_width(m_positions.back())];
     m_symbols.pop_back();
     m_positions.pop_back();
     const quint8 *tail = end - length;
-    if (length > kMinMatch) {
+    if (length > MinMatch) {
         addMatch(length - 1, distance);
         addLiteral(tail[length - 1]);
     } else {
@@ -133,20 +133,20 @@ void Lh5Block::writeSmallLengths(BitWriter &out, const std::vector<quint8> &leng
 
 void Lh5Block::write(BitWriter &out) const
 {
-    Q_ASSERT(!m_symbols.empty() && m_symbols.size() <= std::size_t(kMaxCodes));
+    Q_ASSERT(!m_symbols.empty() && m_symbols.size() <= std::size_t(MaxCodes));
     out.put(quint32(m_symbols.size()), 16);
 
-    std::vector<quint8> charLengths(kCharSymbols, 0);
-    std::vector<quint16> charCodes(kCharSymbols, 0);
+    std::vector<quint8> charLengths(CharSymbols, 0);
+    std::vector<quint16> charCodes(CharSymbols, 0);
     int onlyChar = 0;
     if (usedSymbols(m_charCounts, &onlyChar) == 1) {
         // One symbol: an empty T table, then the symbol itself.
-        out.put(0, kTableBits);
-        out.put(0, kTableBits);
-        out.put(0, kCharBits);
-        out.put(quint32(onlyChar), kCharBits);
+        out.put(0, TableBits);
+        out.put(0, TableBits);
+        out.put(0, CharBits);
+        out.put(quint32(onlyChar), CharBits);
     } else {
-        charLengths = HuffmanCode::lengths(m_charCounts, kMaxCodeLength);
+        charLengths = HuffmanCode::lengths(m_charCounts, MaxCodeLength);
         charCodes = HuffmanCode::codes(charLengths);
         const int n = trimmedCount(charLengths);
 
@@ -159,7 +159,7 @@ void Lh5Block::write(BitWriter &out) const
             quint16 extra;
         };
         std::vector<Item> items;
-        std::array<quint32, kTableSymbols> tableCounts{};
+        std::array<quint32, TableSymbols> tableCounts{};
         auto add = [&](int symbol, int extraBits, int extra) {
             items.push_back({quint8(symbol), quint8(extraBits), quint16(extra)});
             ++tableCounts[symbol];
@@ -183,22 +183,22 @@ void Lh5Block::write(BitWriter &out) const
                 add(0, 0, 0);
                 add(1, 4, 15);
             } else {
-                add(2, kCharBits, run - 20);
+                add(2, CharBits, run - 20);
             }
         }
 
         int onlyTable = 0;
-        std::vector<quint8> tableLengths(kTableSymbols, 0);
-        std::vector<quint16> tableCodes(kTableSymbols, 0);
+        std::vector<quint8> tableLengths(TableSymbols, 0);
+        std::vector<quint16> tableCodes(TableSymbols, 0);
         if (usedSymbols(tableCounts, &onlyTable) == 1) {
-            out.put(0, kTableBits);
-            out.put(quint32(onlyTable), kTableBits);
+            out.put(0, TableBits);
+            out.put(quint32(onlyTable), TableBits);
         } else {
-            tableLengths = HuffmanCode::lengths(tableCounts, kMaxCodeLength);
+            tableLengths = HuffmanCode::lengths(tableCounts, MaxCodeLength);
             tableCodes = HuffmanCode::codes(tableLengths);
-            writeSmallLengths(out, tableLengths, kTableBits, true);
+            writeSmallLengths(out, tableLengths, TableBits, true);
         }
-        out.put(quint32(n), kCharBits);
+        out.put(quint32(n), CharBits);
         for (const Item &item : items) {
             out.put(tableCodes[item.symbol], tableLengths[item.symbol]);
             if (item.extraBits)
@@ -206,18 +206,18 @@ void Lh5Block::write(BitWriter &out) const
         }
     }
 
-    std::vector<quint8> positionLengths(kPositionSymbols, 0);
-    std::vector<quint16> positionCodes(kPositionSymbols, 0);
+    std::vector<quint8> positionLengths(PositionSymbols, 0);
+    std::vector<quint16> positionCodes(PositionSymbols, 0);
     int onlyPosition = 0;
     const int usedPositions = usedSymbols(m_positionCounts, &onlyPosition);
     if (usedPositions <= 1) {
         // No matches at all: still a table, of the one symbol 0.
-        out.put(0, kPositionBits);
-        out.put(quint32(usedPositions == 1 ? onlyPosition : 0), kPositionBits);
+        out.put(0, PositionBits);
+        out.put(quint32(usedPositions == 1 ? onlyPosition : 0), PositionBits);
     } else {
-        positionLengths = HuffmanCode::lengths(m_positionCounts, kMaxCodeLength);
+        positionLengths = HuffmanCode::lengths(m_positionCounts, MaxCodeLength);
         positionCodes = HuffmanCode::codes(positionLengths);
-        writeSmallLengths(out, positionLengths, kPositionBits, false);
+        writeSmallLengths(out, positionLengths, PositionBits, false);
     }
 
     std::size_t match = 0;
@@ -225,7 +225,7 @@ void Lh5Block::write(BitWriter &out) const
         out.put(charCodes[symbol], charLengths[symbol]);
         if (symbol >= 256) {
             const unsigned p = m_positions[match++];
-            const int slot = bitLength(p);
+            const int slot = int(std::bit_width(p));
             out.put(positionCodes[slot], positionLengths[slot]);
             if (slot >= 2)
                 out.put(p & ((1u << (slot - 1)) - 1), slot - 1);

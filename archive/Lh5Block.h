@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <bit>
 #include <vector>
 
 class BitWriter;
@@ -13,11 +14,11 @@ class BitWriter;
 class Lh5Block final
 {
 public:
-    static constexpr int kMinMatch = 3;
-    static constexpr int kMaxMatch = 256;
-    static constexpr int kMaxCodes = 65535;
-    static constexpr int kCharSymbols = 510; // NC: 256 literals + 254 lengths
-    static constexpr int kPositionSymbols = 14; // NP: bit lengths of distance - 1
+    static constexpr int MinMatch = 3;
+    static constexpr int MaxMatch = 256;
+    static constexpr int MaxCodes = 65535;
+    static constexpr int CharSymbols = 510; // NC: 256 literals + 254 lengths
+    static constexpr int PositionSymbols = 14; // NP: bit lengths of distance - 1
 
     void addLiteral(quint8 byte)
     {
@@ -33,12 +34,12 @@ public:
         m_symbols.push_back(quint16(symbol));
         m_positions.push_back(quint16(p));
         ++m_charCounts[symbol];
-        ++m_positionCounts[bitLength(p)];
+        ++m_positionCounts[std::bit_width(p)];
     }
 
     int codeCount() const { return int(m_symbols.size()); }
-    const std::array<quint32, kCharSymbols> &charCounts() const { return m_charCounts; }
-    const std::array<quint32, kPositionSymbols> &positionCounts() const { return m_positionCounts; }
+    const std::array<quint32, CharSymbols> &charCounts() const { return m_charCounts; }
+    const std::array<quint32, PositionSymbols> &positionCounts() const { return m_positionCounts; }
     bool isEmpty() const { return m_symbols.empty(); }
     void clear();
 
@@ -58,17 +59,12 @@ public:
 
     void write(BitWriter &out) const;
 
-    static int bitLength(unsigned value)
-    {
-        return value == 0 ? 0 : 32 - __builtin_clz(value);
-    }
-
 private:
     void writeSmallLengths(BitWriter &out, const std::vector<quint8> &lengths, int countBits,
                            bool skipAfterThird) const;
 
     std::vector<quint16> m_symbols;
     std::vector<quint16> m_positions;
-    std::array<quint32, kCharSymbols> m_charCounts{};
-    std::array<quint32, kPositionSymbols> m_positionCounts{};
+    std::array<quint32, CharSymbols> m_charCounts{};
+    std::array<quint32, PositionSymbols> m_positionCounts{};
 };

@@ -16,13 +16,13 @@ void price(const std::array<quint32, N> &counts, std::array<int, N> &cost)
         used += c > 0;
     if (used < 2) {
         for (std::size_t s = 0; s < N; ++s)
-            cost[s] = (counts[s] > 0 ? 1 : 12) * Lh5Costs::kScale;
+            cost[s] = (counts[s] > 0 ? 1 : 12) * Lh5Costs::Scale;
         return;
     }
     const std::vector<quint8> lengths = HuffmanCode::lengths(counts, 16);
     const int longest = *std::max_element(lengths.begin(), lengths.end());
     for (std::size_t s = 0; s < N; ++s)
-        cost[s] = (lengths[s] > 0 ? lengths[s] : std::min(longest + 2, 18)) * Lh5Costs::kScale;
+        cost[s] = (lengths[s] > 0 ? lengths[s] : std::min(longest + 2, 18)) * Lh5Costs::Scale;
 }
 
 } // namespace
@@ -30,11 +30,11 @@ void price(const std::array<quint32, N> &counts, std::array<int, N> &cost)
 Lh5Costs::Lh5Costs()
 {
     // Before the first block: plain bytes, and matches as a middling code.
-    std::fill(m_char.begin(), m_char.begin() + 256, 8 * kScale);
-    for (int length = Lh5Block::kMinMatch; length <= Lh5Block::kMaxMatch; ++length)
-        m_char[253 + length] = (length < 8 ? 5 + length / 2 : 10) * kScale;
-    for (int slot = 0; slot < Lh5Block::kPositionSymbols; ++slot)
-        m_position[slot] = 4 * kScale;
+    std::fill(m_char.begin(), m_char.begin() + 256, 8 * Scale);
+    for (int length = Lh5Block::MinMatch; length <= Lh5Block::MaxMatch; ++length)
+        m_char[253 + length] = (length < 8 ? 5 + length / 2 : 10) * Scale;
+    for (int slot = 0; slot < Lh5Block::PositionSymbols; ++slot)
+        m_position[slot] = 4 * Scale;
 }
 
 void Lh5Costs::learn(const Lh5Block &block)
@@ -47,5 +47,5 @@ void Lh5Costs::learn(const Lh5Block &block)
         literals += block.charCounts()[b];
         bits += quint64(block.charCounts()[b]) * m_char[b];
     }
-    m_averageLiteral = literals > 0 ? int(bits / literals) : 8 * kScale;
+    m_averageLiteral = literals > 0 ? int(bits / literals) : 8 * Scale;
 }

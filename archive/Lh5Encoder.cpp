@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kMaxThreads = 4;
+constexpr int MaxThreads = 4;
 
 // Writes `before` (if any) and `last`; keeps them only when the last
 // block, from its count through the padding, is long enough for libarchive.
@@ -26,7 +26,7 @@ bool writeEndingWith(BitWriter &bits, const Lh5Block *before, const Lh5Block &la
         before->write(bits);
     const qint64 lastStart = bits.bitCount();
     last.write(bits);
-    if ((bits.bitCount() + 7) / 8 - lastStart / 8 >= Lh5Encoder::kMinLastBlockBytes)
+    if ((bits.bitCount() + 7) / 8 - lastStart / 8 >= Lh5Encoder::MinLastBlockBytes)
         return true;
     bits.rewind(start);
     return false;
@@ -48,7 +48,7 @@ bool finishStream(BitWriter &bits, Lh5Block pending, Lh5Block last, const quint8
 
     // A short tail: move codes over from the block before it.
     if (before) {
-        if (pending.codeCount() + last.codeCount() <= Lh5Block::kMaxCodes - 2) {
+        if (pending.codeCount() + last.codeCount() <= Lh5Block::MaxCodes - 2) {
             pending.append(last);
             last = std::move(pending);
             pending.clear();
@@ -87,9 +87,9 @@ Lh5Encoder::Lh5Encoder()
 Lh5Encoder::Lh5Encoder(const Settings &settings)
     : m_settings(settings)
 {
-    m_settings.blockCodes = std::clamp(m_settings.blockCodes, 1, Lh5Block::kMaxCodes);
+    m_settings.blockCodes = std::clamp(m_settings.blockCodes, 1, Lh5Block::MaxCodes);
     m_settings.chainLimit = std::max(m_settings.chainLimit, 0);
-    m_settings.niceLength = std::clamp(m_settings.niceLength, Lh5Block::kMinMatch, Lh5Block::kMaxMatch);
+    m_settings.niceLength = std::clamp(m_settings.niceLength, Lh5Block::MinMatch, Lh5Block::MaxMatch);
 }
 
 void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, bool isLast,
@@ -106,7 +106,7 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
     Lh5MatchFinder finder(data, size, chainLimit, m_settings.niceLength);
     // Positions whose three bytes can be looked up: all but the last two.
     const qsizetype hashable = size - 2;
-    for (qsizetype q = std::max<qsizetype>(0, piece.start - Lh5MatchFinder::kWindow);
+    for (qsizetype q = std::max<qsizetype>(0, piece.start - Lh5MatchFinder::Window);
          q < piece.start && q < hashable; ++q)
         finder.insert(q);
     auto saving = [&](qsizetype at, int length, int distance) {
@@ -133,7 +133,7 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
                 length = finder.find(pos, end, held ? heldLength : 0, costs, &distance);
                 if (length > 0) {
                     gain = saving(pos, length, distance);
-                    if (gain <= 0 || (length == Lh5Block::kMinMatch && distance > farMinimum))
+                    if (gain <= 0 || (length == Lh5Block::MinMatch && distance > farMinimum))
                         length = 0;
                 }
             }
@@ -141,7 +141,7 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, Piece &piece, b
         }
         // Matches are weighed by bits saved per byte covered: a longer
         // match that starts later must make up for the literal before it.
-        bool heldIsMatch = held && heldLength >= Lh5Block::kMinMatch;
+        bool heldIsMatch = held && heldLength >= Lh5Block::MinMatch;
         bool takeNew = length > 0;
         if (heldIsMatch && length > 0)
             takeNew = qint64(gain) * heldLength > qint64(heldSaving) * (length + 1);
@@ -207,11 +207,11 @@ Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView input, const Progress &prog
     if (size == 0)
         return result;
 
-    const qsizetype count = std::max<qsizetype>(1, size / kPieceBytes);
+    const qsizetype count = std::max<qsizetype>(1, size / PieceBytes);
     std::vector<Piece> pieces(count);
     for (qsizetype i = 0; i < count; ++i) {
-        pieces[i].start = i * kPieceBytes;
-        pieces[i].end = i + 1 == count ? size : (i + 1) * kPieceBytes;
+        pieces[i].start = i * PieceBytes;
+        pieces[i].end = i + 1 == count ? size : (i + 1) * PieceBytes;
     }
     auto done = std::make_unique<std::atomic<qint64>[]>(count);
     for (qsizetype i = 0; i < count; ++i)
@@ -256,7 +256,7 @@ Lh5Encoder::Result Lh5Encoder::encode(QByteArrayView input, const Progress &prog
         }
     };
     std::vector<std::thread> helpers;
-    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxThreads)));
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(MaxThreads)));
     for (qsizetype h = 1; h < std::min<qsizetype>(cores, count); ++h) {
         try {
             helpers.emplace_back(help);

@@ -57,13 +57,16 @@ public:
 
     // A stream whose last block, from its code count through the padding,
     // is shorter than this is rejected by libarchive's reader.
-    static constexpr int kMinLastBlockBytes = 8;
+    static constexpr int MinLastBlockBytes = 8;
 
     // Inputs are cut into pieces of this size (the last one up to twice
     // as long), packed side by side on the machine's cores and joined in
     // one stream; each piece still sees the 8 KiB before it. The cut does
     // not depend on the number of cores, so the output never does either.
-    static constexpr qsizetype kPieceBytes = qsizetype(512) << 10;
+    static constexpr qsizetype PieceBytes = qsizetype(512) << 10;
+    // The same under its former name, which tst_lh5encoder's data loops
+    // still use; it goes once they say PieceBytes.
+    static constexpr qsizetype kPieceBytes = PieceBytes;
 
 private:
     struct Piece;

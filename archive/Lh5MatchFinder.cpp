@@ -2,23 +2,23 @@
 
 #include "Lh5Block.h"
 
+#include <QtEndian>
+
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
 namespace {
 
+// Loads are little-endian, so that the first differing byte of two loads
+// is the lowest set bit of their difference.
 inline std::uint32_t load32(const quint8 *p)
 {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return qFromLittleEndian<quint32>(p);
 }
 
 inline std::uint64_t load64(const quint8 *p)
 {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
+    return qFromLittleEndian<quint64>(p);
 }
 
 inline std::uint32_t three(const quint8 *p)
@@ -33,7 +33,7 @@ inline int commonLength(const quint8 *a, const quint8 *b, int limit)
     while (n + 8 <= limit) {
         const std::uint64_t diff = load64(a + n) ^ load64(b + n);
         if (diff != 0)
-            return n + (__builtin_ctzll(diff) >> 3);
+            return n + (std::countr_zero(diff) >> 3);
         n += 8;
     }
     while (n < limit && a[n] == b[n])
@@ -48,12 +48,12 @@ Lh5MatchFinder::Lh5MatchFinder(const quint8 *data, qsizetype size, int chainLimi
     , m_size(size)
     , m_chainLimit(chainLimit)
     , m_niceLength(niceLength)
-    , m_head4(std::make_unique<std::int32_t[]>(1 << kHash4Bits))
-    , m_head3(std::make_unique<std::int32_t[]>(1 << kHash3Bits))
-    , m_chain(std::make_unique<quint16[]>(kChainSize))
+    , m_head4(std::make_unique<std::int32_t[]>(1 << Hash4Bits))
+    , m_head3(std::make_unique<std::int32_t[]>(1 << Hash3Bits))
+    , m_chain(std::make_unique<quint16[]>(ChainSize))
 {
-    std::fill_n(m_head4.get(), 1 << kHash4Bits, kNone);
-    std::fill_n(m_head3.get(), 1 << kHash3Bits, kNone);
+    std::fill_n(m_head4.get(), 1 << Hash4Bits, Nowhere);
+    std::fill_n(m_head3.get(), 1 << Hash3Bits, Nowhere);
 }
 
 void Lh5MatchFinder::insert(qsizetype pos)
@@ -61,25 +61,25 @@ void Lh5MatchFinder::insert(qsizetype pos)
     const quint8 *p = m_data + pos;
     if (pos + 3 >= m_size) {
         if (pos + 2 < m_size)
-            m_head3[(three(p) * 2654435761u) >> (32 - kHash3Bits)] = std::int32_t(pos);
+            m_head3[(three(p) * 2654435761u) >> (32 - Hash3Bits)] = std::int32_t(pos);
         return;
     }
     const std::uint32_t word = load32(p);
-    m_head3[((word & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits)] = std::int32_t(pos);
-    const std::uint32_t h4 = (word * 2654435761u) >> (32 - kHash4Bits);
+    m_head3[((word & 0xFFFFFF) * 2654435761u) >> (32 - Hash3Bits)] = std::int32_t(pos);
+    const std::uint32_t h4 = (word * 2654435761u) >> (32 - Hash4Bits);
     const qsizetype back = pos - m_head4[h4];
-    m_chain[pos & kChainMask] = back < kFar ? quint16(back) : kFar;
+    m_chain[pos & ChainMask] = back < Far ? quint16(back) : Far;
     m_head4[h4] = std::int32_t(pos);
 }
 
 int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Costs &costs, int *distance) const
 {
-    const int limit = int(std::min<qsizetype>(Lh5Block::kMaxMatch, end - pos));
-    int best = std::max(shorter, Lh5Block::kMinMatch - 1);
+    const int limit = int(std::min<qsizetype>(Lh5Block::MaxMatch, end - pos));
+    int best = std::max(shorter, Lh5Block::MinMatch - 1);
     if (limit <= best)
         return 0;
     const quint8 *here = m_data + pos;
-    const qsizetype oldest = pos - kWindow;
+    const qsizetype oldest = pos - Window;
     int found = 0;
     int bestSaving = 0;
     // Nearer places come first; a longer match farther back wins only if
@@ -96,7 +96,7 @@ int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Cos
     };
 
     if (best < 3) {
-        const qsizetype candidate = m_head3[(three(here) * 2654435761u) >> (32 - kHash3Bits)];
+        const qsizetype candidate = m_head3[(three(here) * 2654435761u) >> (32 - Hash3Bits)];
         if (candidate >= oldest && three(m_data + candidate) == three(here))
             consider(candidate, 3 + commonLength(m_data + candidate + 3, here + 3, limit - 3));
         if (found >= m_niceLength || found == limit)
@@ -106,9 +106,9 @@ int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Cos
         return found;
 
     const std::uint32_t word = load32(here);
-    qsizetype candidate = m_head4[(word * 2654435761u) >> (32 - kHash4Bits)];
+    qsizetype candidate = m_head4[(word * 2654435761u) >> (32 - Hash4Bits)];
     // Beside a good match already in hand, a short look is enough.
-    int tries = shorter >= kGoodLength ? (m_chainLimit + 3) / 4 : m_chainLimit;
+    int tries = shorter >= GoodLength ? (m_chainLimit + 3) / 4 : m_chainLimit;
     while (candidate >= oldest && tries-- > 0) {
         const quint8 *there = m_data + candidate;
         if (there[best] == here[best] && load32(there) == word) {
@@ -119,7 +119,7 @@ int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Cos
                     break;
             }
         }
-        candidate -= m_chain[candidate & kChainMask];
+        candidate -= m_chain[candidate & ChainMask];
     }
     return found;
 }

@@ -14,7 +14,7 @@
 class Lh5MatchFinder final
 {
 public:
-    static constexpr int kWindow = 8192; // largest distance readers take
+    static constexpr int Window = 8192; // largest distance readers take
 
     Lh5MatchFinder(const quint8 *data, qsizetype size, int chainLimit, int niceLength);
 
@@ -26,17 +26,17 @@ public:
     void insert(qsizetype pos);
 
 private:
-    static constexpr int kGoodLength = 8;
-    static constexpr int kHash4Bits = 15;
-    static constexpr int kHash3Bits = 13;
+    static constexpr int GoodLength = 8;
+    static constexpr int Hash4Bits = 15;
+    static constexpr int Hash3Bits = 13;
     // Links are distances back to the previous place with the same hash
-    // (kFar: none in reach), two bytes each so the chain stays in the
+    // (Far: none in reach), two bytes each so the chain stays in the
     // first-level cache. Twice the window, so the link of a position still
     // in the window is never overwritten by a newer one.
-    static constexpr int kChainSize = 2 * kWindow;
-    static constexpr quint16 kFar = 0xFFFF;
-    static constexpr int kChainMask = kChainSize - 1;
-    static constexpr std::int32_t kNone = -(1 << 30);
+    static constexpr int ChainSize = 2 * Window;
+    static constexpr quint16 Far = 0xFFFF;
+    static constexpr int ChainMask = ChainSize - 1;
+    static constexpr std::int32_t Nowhere = -(1 << 30);
 
     const quint8 *m_data;
     qsizetype m_size;

@@ -3,13 +3,16 @@
 #include "Crc16.h"
 
 #include <QList>
+#include <QtEndian>
+
+#include <numeric>
 
 namespace {
 
-constexpr char kPathSeparator = '/';
-constexpr char kStoredSeparator = char(0xFF);
-constexpr int kLevel2Base = 24; // fixed fields before the first extension size
-constexpr int kMinLevel2 = kLevel2Base + 2;
+constexpr char PathSeparator = '/';
+constexpr char StoredSeparator = char(0xFF);
+constexpr int Level2Base = 24; // fixed fields before the first extension size
+constexpr int MinLevel2 = Level2Base + 2;
 
 enum Extension : quint8 {
     HeaderCrc = 0x00,
@@ -19,32 +22,19 @@ enum Extension : quint8 {
     UnixMode = 0x50,
 };
 
-quint16 u16(const uchar *p)
+// Appends a header field, least significant byte first.
+template<typename Field>
+void put(QByteArray &out, Field value)
 {
-    return quint16(p[0] | p[1] << 8);
-}
-
-quint32 u32(const uchar *p)
-{
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-
-void put16(QByteArray &out, quint32 v)
-{
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray &out, quint32 v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
+    char bytes[sizeof(Field)];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof bytes);
 }
 
 // Folder part ("a/b") and name of a path.
 std::pair<QByteArrayView, QByteArrayView> splitPath(QByteArrayView path)
 {
-    const qsizetype cut = path.lastIndexOf(kPathSeparator);
+    const qsizetype cut = path.lastIndexOf(PathSeparator);
     if (cut < 0)
         return {QByteArrayView(), path};
     return {path.first(cut), path.sliced(cut + 1)};
@@ -68,7 +58,7 @@ QByteArray legacyPath(QByteArrayView stored)
             path.append(stored[i]);
             path.append(stored[++i]);
         } else if (c == 0xFF || c == '\\') {
-            path.append(kPathSeparator);
+            path.append(PathSeparator);
         } else {
             path.append(char(c));
         }
@@ -79,11 +69,11 @@ QByteArray legacyPath(QByteArrayView stored)
 QByteArray joinPath(QByteArrayView folderField, QByteArrayView name)
 {
     QByteArray path = folderField.toByteArray();
-    path.replace(kStoredSeparator, kPathSeparator);
-    while (path.endsWith(kPathSeparator))
+    path.replace(StoredSeparator, PathSeparator);
+    while (path.endsWith(PathSeparator))
         path.chop(1);
     if (!path.isEmpty() && !name.isEmpty())
-        path.append(kPathSeparator);
+        path.append(PathSeparator);
     path.append(name);
     return path;
 }
@@ -97,18 +87,18 @@ bool isDirectoryMethod(QByteArrayView method)
 
 bool LhaHeader::fits(QByteArrayView path)
 {
-    if (path.isEmpty() || path.contains(kStoredSeparator) || path.contains('\0'))
+    if (path.isEmpty() || path.contains(StoredSeparator) || path.contains('\0'))
         return false;
     // no empty parts: "/a", "a//b", "a/"
-    for (const QByteArray &part : path.toByteArray().split(kPathSeparator)) {
+    for (const QByteArray &part : path.toByteArray().split(PathSeparator)) {
         if (part.isEmpty())
             return false;
     }
     const auto [folder, name] = splitPath(path);
-    if (name.size() + 3 > kMaxExtension)
+    if (name.size() + 3 > MaxExtension)
         return false;
     // the folder field ends in a 0xFF of its own
-    return folder.isEmpty() || (folder.size() + 1 <= kMaxFolderBytes && folder.size() + 1 + 3 <= kMaxExtension);
+    return folder.isEmpty() || (folder.size() + 1 <= MaxFolderBytes && folder.size() + 1 + 3 <= MaxExtension);
 }
 
 QByteArray LhaHeader::level2(const LhaMember &member)
@@ -129,22 +119,22 @@ QByteArray LhaHeader::level2(const LhaMember &member)
     extensions.append({FileName, name.toByteArray()});
     if (!folder.isEmpty()) {
         QByteArray stored = folder.toByteArray();
-        stored.replace(kPathSeparator, kStoredSeparator);
-        stored.append(kStoredSeparator); // libarchive wants the closing one
+        stored.replace(PathSeparator, StoredSeparator);
+        stored.append(StoredSeparator); // libarchive wants the closing one
         extensions.append({Folder, stored});
     }
     if (member.codePage != 0) {
         QByteArray cp;
-        put32(cp, member.codePage);
+        put<quint32>(cp, member.codePage);
         extensions.append({CodePage, cp});
     }
     if (member.unixMode != 0) {
         QByteArray mode;
-        put16(mode, member.unixMode);
+        put<quint16>(mode, member.unixMode);
         extensions.append({UnixMode, mode});
     }
 
-    qsizetype total = kMinLevel2;
+    qsizetype total = MinLevel2;
     for (const auto &ext : extensions)
         total += 3 + ext.second.size();
     // A size whose low byte is 0 makes 7-Zip take the header as padded.
@@ -157,29 +147,27 @@ QByteArray LhaHeader::level2(const LhaMember &member)
 
     QByteArray header;
     header.reserve(total);
-    put16(header, quint32(total));
+    put<quint16>(header, quint16(total));
     header.append(member.method);
-    put32(header, member.packedSize);
-    put32(header, member.originalSize);
-    put32(header, member.mtime);
+    put<quint32>(header, member.packedSize);
+    put<quint32>(header, member.originalSize);
+    put<quint32>(header, member.mtime);
     header.append(char(0x20));
     header.append(char(2));
-    put16(header, member.dataCrc);
+    put<quint16>(header, member.dataCrc);
     header.append('U');
     qsizetype crcAt = -1;
     for (const auto &ext : extensions) {
-        put16(header, quint32(3 + ext.second.size()));
+        put<quint16>(header, quint16(3 + ext.second.size()));
         header.append(char(ext.first));
         if (ext.first == HeaderCrc)
             crcAt = header.size();
         header.append(ext.second);
     }
-    put16(header, 0);
+    put<quint16>(header, 0);
     Q_ASSERT(header.size() == total);
 
-    const quint16 crc = Crc16::of(header);
-    header[crcAt] = char(crc & 0xFF);
-    header[crcAt + 1] = char(crc >> 8);
+    qToLittleEndian(Crc16::of(header), header.data() + crcAt);
     return header;
 }
 
@@ -201,7 +189,7 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, 
     member.method = QByteArray(reinterpret_cast<const char *>(h + 2), 5);
     if (member.method[0] != '-' || member.method[4] != '-')
         return fail(Problem::Malformed);
-    member.originalSize = u32(h + 11);
+    member.originalSize = qFromLittleEndian<quint32>(h + 11);
 
     qint64 headerSize = 0;
     qint64 packedSize = 0;
@@ -218,17 +206,15 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, 
             return fail(Problem::Malformed);
         if (available < headerSize)
             return fail(Problem::Truncated);
-        quint8 sum = 0;
-        for (qint64 i = 2; i < headerSize; ++i)
-            sum = quint8(sum + h[i]);
-        if (sum != h[1])
+        // a plain byte sum of the header after its first two bytes
+        if (quint8(std::accumulate(h + 2, h + headerSize, 0u)) != h[1])
             return fail(Problem::BadChecksum);
         const int nameLength = h[21];
         if (22 + nameLength + 2 > headerSize)
             return fail(Problem::Malformed);
         legacyName = QByteArray(reinterpret_cast<const char *>(h + 22), nameLength);
-        member.dataCrc = u16(h + 22 + nameLength);
-        packedSize = u32(h + 7);
+        member.dataCrc = qFromLittleEndian<quint16>(h + 22 + nameLength);
+        packedSize = qFromLittleEndian<quint32>(h + 7);
         if (member.level == 1) {
             // Name, CRC, OS id, then the first extension size closes the
             // base header; the extensions follow it and count in the
@@ -239,15 +225,15 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, 
             extensionLimit = available;
         }
     } else if (member.level == 2) {
-        headerSize = u16(h);
-        if (headerSize < kMinLevel2)
+        headerSize = qFromLittleEndian<quint16>(h);
+        if (headerSize < MinLevel2)
             return fail(Problem::Malformed);
         if (available < headerSize)
             return fail(Problem::Truncated);
-        member.mtime = u32(h + 15);
-        member.dataCrc = u16(h + 21);
-        packedSize = u32(h + 7);
-        extensions = h + kLevel2Base;
+        member.mtime = qFromLittleEndian<quint32>(h + 15);
+        member.dataCrc = qFromLittleEndian<quint16>(h + 21);
+        packedSize = qFromLittleEndian<quint32>(h + 7);
+        extensions = h + Level2Base;
         extensionLimit = headerSize;
     } else {
         return fail(Problem::UnsupportedLevel);
@@ -256,7 +242,7 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, 
     qint64 crcAt = -1;
     if (extensions) {
         qint64 at = extensions - h;
-        quint32 next = u16(extensions);
+        quint32 next = qFromLittleEndian<quint16>(extensions);
         at += 2;
         qint64 chainBytes = 0;
         while (next != 0) {
@@ -278,18 +264,18 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, 
                 break;
             case CodePage:
                 if (data.size() == 4)
-                    member.codePage = u32(reinterpret_cast<const uchar *>(data.data()));
+                    member.codePage = qFromLittleEndian<quint32>(data.data());
                 break;
             case UnixMode:
                 if (data.size() >= 2)
-                    member.unixMode = u16(reinterpret_cast<const uchar *>(data.data()));
+                    member.unixMode = qFromLittleEndian<quint16>(data.data());
                 break;
             default:
                 break;
             }
             chainBytes += next;
             at += next;
-            next = u16(h + at - 2);
+            next = qFromLittleEndian<quint16>(h + at - 2);
         }
         if (member.level == 1) {
             // the extensions sit between the base header and the data
@@ -304,7 +290,7 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView archive, qint64 offset, 
         QByteArray copy(reinterpret_cast<const char *>(h), headerSize);
         copy[crcAt] = 0;
         copy[crcAt + 1] = 0;
-        if (Crc16::of(copy) != u16(h + crcAt))
+        if (Crc16::of(copy) != qFromLittleEndian<quint16>(h + crcAt))
             return fail(Problem::BadChecksum);
     }
 

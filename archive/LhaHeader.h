@@ -22,8 +22,8 @@ public:
     };
 
     // Limits that readers enforce on the header parts.
-    static constexpr int kMaxExtension = 4096;
-    static constexpr int kMaxFolderBytes = 1024;
+    static constexpr int MaxExtension = 4096;
+    static constexpr int MaxFolderBytes = 1024;
 
     // Whether `path` ('/' between folders and name) can be written.
     static bool fits(QByteArrayView path);

@@ -6,8 +6,8 @@
 // member read from an existing archive, where its bytes lie.
 struct LhaMember
 {
-    static constexpr quint32 kCodePage932 = 932;
-    static constexpr quint32 kCodePageUtf8 = 65001;
+    static constexpr quint32 CodePage932 = 932;
+    static constexpr quint32 CodePageUtf8 = 65001;
 
     QByteArray method = QByteArrayLiteral("-lh0-");
     quint32 packedSize = 0;

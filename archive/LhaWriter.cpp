@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr quint16 kRegularFile = 0100000;
-constexpr quint16 kDirectory = 0040000;
+constexpr quint16 RegularFile = 0100000;
+constexpr quint16 Directory = 0040000;
 
 } // namespace
 
@@ -38,7 +38,7 @@ bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileA
     member.path = path;
     member.mtime = attributes.mtime;
     member.codePage = attributes.codePage;
-    member.unixMode = quint16(kRegularFile | (attributes.permissions & 07777));
+    member.unixMode = quint16(RegularFile | (attributes.permissions & 07777));
     member.originalSize = quint32(data.size());
     member.dataCrc = Crc16::of(data);
     if (!LhaHeader::fits(path)) {
@@ -48,7 +48,7 @@ bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileA
 
     QByteArray packed;
     bool usePacked = false;
-    if (!data.isEmpty() && method != Method::Stored) {
+    if (!data.isEmpty()) {
         Lh5Encoder::Result result = m_encoder.encode(data, progress);
         if (result.outcome == Lh5Encoder::Outcome::Cancelled) {
             m_cancelled = true;
@@ -66,7 +66,6 @@ bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileA
 
     const QByteArray header = LhaHeader::level2(member);
     Q_ASSERT(!header.isEmpty());
-    m_last = member;
     return writeBytes(header) && writeBytes(usePacked ? QByteArrayView(packed) : data);
 }
 
@@ -78,13 +77,12 @@ bool LhaWriter::addDirectory(const QByteArray &path, const FileAttributes &attri
     member.isDirectory = true;
     member.mtime = attributes.mtime;
     member.codePage = attributes.codePage;
-    member.unixMode = quint16(kDirectory | (attributes.permissions & 07777));
+    member.unixMode = quint16(Directory | (attributes.permissions & 07777));
     const QByteArray header = LhaHeader::level2(member);
     if (header.isEmpty()) {
         m_error = QStringLiteral("path does not fit in an LHA header");
         return false;
     }
-    m_last = member;
     return writeBytes(header);
 }
 

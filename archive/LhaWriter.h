@@ -16,7 +16,6 @@ class LhaWriter final
 public:
     enum class Method {
         Best, // -lh5- when it is smaller, else -lh0-
-        Stored, // always -lh0-
         Packed, // always -lh5- (for tests of the coder on any data)
     };
 
@@ -24,7 +23,7 @@ public:
     {
         quint32 mtime = 0; // Unix seconds, UTC
         quint16 permissions = 0644; // Unix permission bits
-        quint32 codePage = LhaMember::kCodePage932;
+        quint32 codePage = LhaMember::CodePage932;
     };
 
     explicit LhaWriter(QIODevice *device, Lh5Encoder::Settings settings = {});
@@ -43,15 +42,12 @@ public:
     bool wasCancelled() const { return m_cancelled; }
     // For the developer: what went wrong, in the device's words.
     QString errorString() const { return m_error; }
-    // The header and method of the last member added.
-    const LhaMember &lastMember() const { return m_last; }
 
 private:
     bool writeBytes(QByteArrayView bytes);
 
     QIODevice *m_device;
     Lh5Encoder m_encoder;
-    LhaMember m_last;
     QString m_error;
     bool m_cancelled = false;
 };

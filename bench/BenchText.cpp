@@ -1,5 +1,7 @@
 #include "BenchText.h"
 
+#include "SeededRandom.h"
+
 #include <QString>
 #include <QStringEncoder>
 
@@ -8,19 +10,6 @@
 #include <vector>
 
 namespace {
-
-quint32 nextRandom(quint32 &state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-double uniform(quint32 &state)
-{
-    return (nextRandom(state) >> 8) / double(1 << 24);
-}
 
 // Zipf's law over `count` ranks, as word frequencies in real text follow:
 // the running sums of the weights, then a pick by binary search.
@@ -37,13 +26,13 @@ std::vector<double> zipfTable(int count, double exponent)
     return cumulative;
 }
 
-int zipfPick(const std::vector<double> &table, quint32 &state)
+int zipfPick(const std::vector<double> &table, SeededRandom &random)
 {
-    const double u = uniform(state);
+    const double u = random.unit();
     return int(std::lower_bound(table.begin(), table.end(), u) - table.begin());
 }
 
-const char *const kEnglishWords[] = {
+const char *const EnglishWords[] = {
     "the", "of", "and", "to", "a", "in", "is", "that", "for", "it", "as", "was", "with", "be",
     "by", "on", "not", "he", "this", "are", "or", "his", "from", "at", "which", "but", "have",
     "an", "had", "they", "you", "were", "their", "one", "all", "we", "can", "her", "has",
@@ -86,11 +75,11 @@ const char *const kEnglishWords[] = {
 
 QByteArray englishProse(qsizetype size)
 {
-    constexpr int kWords = int(sizeof kEnglishWords / sizeof *kEnglishWords);
-    const std::vector<double> zipf = zipfTable(kWords, 1.1);
+    constexpr int WordCount = int(sizeof EnglishWords / sizeof *EnglishWords);
+    const std::vector<double> zipf = zipfTable(WordCount, 1.1);
     QByteArray text;
     text.reserve(size + 256);
-    quint32 state = 0x9E3779B9u;
+    SeededRandom random(0x9E3779B9u);
     int column = 0;
     auto put = [&](const QByteArray &word) {
         if (column + word.size() > 72) {
@@ -104,20 +93,20 @@ QByteArray englishProse(qsizetype size)
         column += int(word.size());
     };
     while (text.size() < size) {
-        const int words = 6 + int(nextRandom(state) % 20);
+        const int words = 6 + int(random.bounded(20));
         for (int w = 0; w < words; ++w) {
-            QByteArray word(kEnglishWords[zipfPick(zipf, state)]);
+            QByteArray word(EnglishWords[zipfPick(zipf, random)]);
             if (w == 0)
                 word[0] = char(word[0] - 'a' + 'A');
-            if (nextRandom(state) % 40 == 0)
-                word = QByteArray::number(1 + nextRandom(state) % 2024);
-            if (w + 1 < words && nextRandom(state) % 9 == 0)
+            if (random.bounded(40) == 0)
+                word = QByteArray::number(1 + random.bounded(2024));
+            if (w + 1 < words && random.bounded(9) == 0)
                 word.append(',');
             if (w + 1 == words)
-                word.append(nextRandom(state) % 10 == 0 ? ';' : '.');
+                word.append(random.bounded(10) == 0 ? ';' : '.');
             put(word);
         }
-        if (nextRandom(state) % 7 == 0) {
+        if (random.bounded(7) == 0) {
             text.append("\r\n\r\n");
             column = 0;
         }
@@ -127,7 +116,7 @@ QByteArray englishProse(qsizetype size)
 }
 
 // Common kanji, hiragana and katakana to make the vocabulary from.
-const char16_t kKanji[] =
+const char16_t Kanji[] =
     u"日一国会人年大十二本中長出三同時政事自行社見月分議後前民生連五発間対上部東者党地合市業"
     u"内相方四定今回新場金員九入選立開手米力学問高代明実円関決子動京全目表戦経通外最言氏現理"
     u"調体化田当八六約主題下首意法不来作性的要用制治度務強気小七成期公持野協取都和統以機平総"
@@ -139,64 +128,64 @@ const char16_t kKanji[] =
     u"消境神番規術護展態導鮮備宅害配副算視条幹独警宮究育席輸訪楽起万着乗店述残想線率病農州武"
     u"声質念待試族象銀域助労例衛然早張映限親額監環験追審商葉義伝働形景落欧担好退準賞訴辺造英"
     u"被株頭技低毎医復仕去姿味負閣韓渡失移差衆個門写評課末守若脳極種美岡影命含福蔵量望松非撃";
-const char16_t kHiragana[] = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん";
-const char16_t kKatakana[] = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
-const char16_t *const kParticles[] = {u"は", u"が", u"を", u"に", u"で", u"と", u"の", u"も", u"へ", u"から", u"まで", u"より"};
-const char16_t *const kEndings[] = {
+const char16_t Hiragana[] = u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん";
+const char16_t Katakana[] = u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+const char16_t *const Particles[] = {u"は", u"が", u"を", u"に", u"で", u"と", u"の", u"も", u"へ", u"から", u"まで", u"より"};
+const char16_t *const Endings[] = {
     u"した", u"しました", u"している", u"していた", u"する", u"です", u"でした", u"だった", u"になった",
     u"があった", u"を見た", u"を読んだ", u"を書いた", u"と思う", u"かもしれない", u"ようだ", u"ました",
 };
 
 QByteArray japaneseProse(qsizetype size)
 {
-    quint32 state = 0x12345678u;
-    const QString kanji = QString::fromUtf16(kKanji);
-    const QString hiragana = QString::fromUtf16(kHiragana);
-    const QString katakana = QString::fromUtf16(kKatakana);
-    auto any = [&](const QString &pool) { return pool[int(nextRandom(state) % pool.size())]; };
+    SeededRandom random(0x12345678u);
+    const QString kanji = QString::fromUtf16(Kanji);
+    const QString hiragana = QString::fromUtf16(Hiragana);
+    const QString katakana = QString::fromUtf16(Katakana);
+    auto any = [&](const QString &pool) { return pool[int(random.bounded(quint32(pool.size())))]; };
 
     // A fixed vocabulary: kanji compounds, words with kana endings,
     // katakana loan words.
     std::vector<QString> words;
     for (int i = 0; i < 800; ++i) {
         QString word;
-        const int kind = int(nextRandom(state) % 10);
+        const int kind = int(random.bounded(10));
         if (kind < 6) {
             word = QString(any(kanji)) + any(kanji);
-            if (nextRandom(state) % 4 == 0)
+            if (random.bounded(4) == 0)
                 word += any(kanji);
         } else if (kind < 9) {
             word = QString(any(kanji)) + any(hiragana);
-            if (nextRandom(state) % 2 == 0)
+            if (random.bounded(2) == 0)
                 word += any(hiragana);
         } else {
-            const int n = 3 + int(nextRandom(state) % 4);
+            const int n = 3 + int(random.bounded(4));
             for (int k = 0; k < n; ++k)
                 word += any(katakana);
         }
         words.push_back(word);
     }
     const std::vector<double> zipf = zipfTable(int(words.size()), 1.25);
-    constexpr int kParticleCount = int(sizeof kParticles / sizeof *kParticles);
-    constexpr int kEndingCount = int(sizeof kEndings / sizeof *kEndings);
+    constexpr int ParticleCount = int(sizeof Particles / sizeof *Particles);
+    constexpr int EndingCount = int(sizeof Endings / sizeof *Endings);
 
     QString text;
     int year = 2000, month = 1, day = 1;
     while (text.size() * 2 < size * 5 / 4 + 4096) {
         text += QStringLiteral(u"%1年%2月%3日\r\n").arg(year).arg(month).arg(day);
-        const int sentences = 2 + int(nextRandom(state) % 8);
+        const int sentences = 2 + int(random.bounded(8));
         for (int s = 0; s < sentences; ++s) {
-            const int phrases = 2 + int(nextRandom(state) % 4);
+            const int phrases = 2 + int(random.bounded(4));
             for (int p = 0; p < phrases; ++p) {
-                text += words[zipfPick(zipf, state)];
-                text += QString::fromUtf16(kParticles[nextRandom(state) % kParticleCount]);
-                if (nextRandom(state) % 6 == 0)
+                text += words[zipfPick(zipf, random)];
+                text += QString::fromUtf16(Particles[random.bounded(ParticleCount)]);
+                if (random.bounded(6) == 0)
                     text += QStringLiteral(u"、");
             }
-            text += words[zipfPick(zipf, state)];
-            text += QString::fromUtf16(kEndings[nextRandom(state) % kEndingCount]);
+            text += words[zipfPick(zipf, random)];
+            text += QString::fromUtf16(Endings[random.bounded(EndingCount)]);
             text += QStringLiteral(u"。");
-            if (nextRandom(state) % 3 == 0)
+            if (random.bounded(3) == 0)
                 text += QStringLiteral(u"\r\n");
         }
         text += QStringLiteral(u"\r\n\r\n");

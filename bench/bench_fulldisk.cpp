@@ -12,13 +12,13 @@
 #include "Cp932.h"
 #include "FileSizeLimit.h"
 #include "IniFile.h"
+#include "SeededRandom.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -50,14 +50,6 @@ int fileCount(const QString &folder)
     return n;
 }
 
-QByteArray printable(QRandomGenerator &random, qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(0x20 + random.bounded(0x5F));
-    return bytes;
-}
-
 struct Figures
 {
     int trials = 0;
@@ -75,7 +67,7 @@ struct Figures
 struct Writer
 {
     const char *name;
-    std::function<QString(const QString &folder, QRandomGenerator &, qsizetype size)> prepare;
+    std::function<QString(const QString &folder, SeededRandom &, qsizetype size)> prepare;
     std::function<bool(const QString &folder)> write;
 };
 
@@ -85,20 +77,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int trials = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-    QRandomGenerator random(20001120);
+    SeededRandom random;
 
     QByteArray atomicBytes;
     const Writer writers[] = {
         {"atomic file",
-         [&](const QString &folder, QRandomGenerator &r, qsizetype size) {
-             put(folder + QStringLiteral("/file.bin"), printable(r, 64));
-             atomicBytes = printable(r, size);
+         [&](const QString &folder, SeededRandom &r, qsizetype size) {
+             put(folder + QStringLiteral("/file.bin"), r.printable(64));
+             atomicBytes = r.printable(size);
              return folder + QStringLiteral("/file.bin");
          },
          [&](const QString &folder) { return AtomicFile::write(folder + QStringLiteral("/file.bin"), atomicBytes); }},
         {"settings",
-         [](const QString &folder, QRandomGenerator &r, qsizetype size) {
-             put(folder + QStringLiteral("/Quillory.ini"), "[Input]\r\n112=" + printable(r, size) + "\r\n");
+         [](const QString &folder, SeededRandom &r, qsizetype size) {
+             put(folder + QStringLiteral("/Quillory.ini"), "[Input]\r\n112=" + r.printable(size) + "\r\n");
              return folder + QStringLiteral("/Quillory.ini");
          },
          [](const QString &folder) {
@@ -110,19 +102,25 @@ int main(int argc, char **argv)
              }
          }},
         {"backup archive",
-         [](const QString &folder, QRandomGenerator &r, qsizetype size) {
-             put(folder + QStringLiteral("/old.txt"), printable(r, 100));
+         [](const QString &folder, SeededRandom &r, qsizetype size) {
+             put(folder + QStringLiteral("/old.txt"), r.printable(100));
              Archiver first(folder, [](QStringView n) { return Cp932::encode(n); });
-             if (!first.run(QStringLiteral("a Quillory.lzh *.txt")).ok())
-                 qFatal("cannot make the first archive");
-             QByteArray noise(size, Qt::Uninitialized);
-             r.fillRange(reinterpret_cast<quint32 *>(noise.data()), size / 4);
-             put(folder + QStringLiteral("/new.txt"), noise);
+             try {
+                 first.run(QStringLiteral("a Quillory.lzh *.txt"));
+             } catch (const AppError &failure) {
+                 qFatal("cannot make the first archive: %s", qPrintable(failure.message()));
+             }
+             put(folder + QStringLiteral("/new.txt"), r.bytes(size));
              return folder + QStringLiteral("/Quillory.lzh");
          },
          [](const QString &folder) {
              Archiver again(folder, [](QStringView n) { return Cp932::encode(n); });
-             return again.run(QStringLiteral("a Quillory.lzh *.txt")).ok();
+             try {
+                 again.run(QStringLiteral("a Quillory.lzh *.txt"));
+                 return true;
+             } catch (const AppError &) {
+                 return false;
+             }
          }},
     };
 
@@ -139,7 +137,7 @@ int main(int argc, char **argv)
             const int filesBefore = fileCount(dir.path());
             // The disk takes anything from nothing to one byte less than
             // the new file needs (which is at least `size` bytes).
-            const qint64 limit = random.bounded(qint64(size));
+            const qint64 limit = random.bounded(quint32(size));
             QElapsedTimer timer;
             timer.start();
             const std::optional<int> status =

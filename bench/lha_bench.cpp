@@ -5,9 +5,10 @@
 //
 //   lha_bench [MiB per input, default 5] [runs, default 3]
 
+#include "AppError.h"
 #include "Archiver.h"
 #include "BenchText.h"
-#include "LhaHeader.h"
+#include "LhaMemberWalker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,8 +46,7 @@ QByteArray methodOf(const QString &archivePath)
     if (!file.open(QIODevice::ReadOnly))
         return "?";
     const QByteArray bytes = file.readAll();
-    LhaHeader::Problem problem;
-    const std::optional<LhaMember> member = LhaHeader::read(bytes, 0, &problem);
+    const std::optional<LhaMember> member = LhaMemberWalker(bytes).next();
     return member ? member->method : QByteArray("?");
 }
 
@@ -65,12 +65,13 @@ Figures ours(const QString &dir, const QString &input, const QString &archive, i
         Archiver archiver(dir, &encodeName);
         QElapsedTimer timer;
         timer.start();
-        const Archiver::Result result = archiver.run(QStringList{QStringLiteral("a"), archive, input});
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (!result.ok()) {
-            std::fprintf(stderr, "our archiver failed: %s\n", qPrintable(result.message));
+        try {
+            archiver.run(QStringList{QStringLiteral("a"), archive, input});
+        } catch (const AppError &failure) {
+            std::fprintf(stderr, "our archiver failed: %s\n", qPrintable(failure.message()));
             return {};
         }
+        const double seconds = timer.nsecsElapsed() / 1e9;
         if (r == 0 || seconds < best.seconds)
             best.seconds = seconds;
     }

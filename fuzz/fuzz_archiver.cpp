@@ -6,10 +6,11 @@
 //
 // Input: the old archive.
 
+#include "AppError.h"
 #include "Archiver.h"
 #include "Cp932.h"
 #include "FuzzInput.h"
-#include "LhaHeader.h"
+#include "LhaMemberWalker.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,8 @@
 
 namespace {
 
-const QString kArchive = QStringLiteral("Quillory.lzh");
-const QByteArray kEntryName = QByteArrayLiteral("a.txt");
+const QString ArchiveName = QStringLiteral("Quillory.lzh");
+const QByteArray EntryName = QByteArrayLiteral("a.txt");
 
 bool writeFile(const QString &path, QByteArrayView bytes)
 {
@@ -37,15 +38,11 @@ QByteArray readFile(const QString &path)
 std::optional<QList<LhaMember>> membersOf(QByteArrayView archive)
 {
     QList<LhaMember> members;
-    qint64 offset = 0;
-    while (offset < archive.size() && archive[offset] != '\0') {
-        LhaHeader::Problem problem = LhaHeader::Problem::None;
-        const std::optional<LhaMember> member = LhaHeader::read(archive, offset, &problem);
-        if (!member)
-            return std::nullopt;
+    LhaMemberWalker walker(archive);
+    while (const std::optional<LhaMember> member = walker.next())
         members.append(*member);
-        offset += member->totalSize;
-    }
+    if (walker.problem() != LhaHeader::Problem::None)
+        return std::nullopt;
     return members;
 }
 
@@ -54,27 +51,32 @@ std::optional<QList<LhaMember>> membersOf(QByteArrayView archive)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir dir;
-    static const bool ready = dir.isValid() && writeFile(dir.filePath(QString::fromLatin1(kEntryName)), "entry text\r\n");
+    static const bool ready = dir.isValid() && writeFile(dir.filePath(QString::fromLatin1(EntryName)), "entry text\r\n");
     FUZZ_REQUIRE(ready);
 
     const QByteArrayView old = FuzzInput(data, size).rest();
-    const QString archivePath = dir.filePath(kArchive);
+    const QString archivePath = dir.filePath(ArchiveName);
     FUZZ_REQUIRE(writeFile(archivePath, old));
 
     Archiver archiver(dir.path(), [](QStringView name) { return Cp932::encode(name); });
-    const Archiver::Result result = archiver.run(QStringLiteral("a Quillory.lzh *.txt"));
+    std::optional<Archiver::Result> result;
+    try {
+        result = archiver.run(QStringLiteral("a Quillory.lzh *.txt"));
+    } catch (const AppError &) {
+        // refused: checked below
+    }
     const QByteArray now = readFile(archivePath);
 
     const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    FUZZ_REQUIRE((left == QStringList{kArchive, QString::fromLatin1(kEntryName)}));
+    FUZZ_REQUIRE((left == QStringList{ArchiveName, QString::fromLatin1(EntryName)}));
 
     const std::optional<QList<LhaMember>> before = membersOf(old);
-    if (!result.ok()) {
-        FUZZ_REQUIRE(result.status == Archiver::Result::Status::Failed);
+    if (!result) {
         FUZZ_REQUIRE(!before.has_value());
         FUZZ_REQUIRE(now == old);
         return 0;
     }
+    FUZZ_REQUIRE(result->status == Archiver::Result::Status::Done);
     FUZZ_REQUIRE(before.has_value());
 
     const std::optional<QList<LhaMember>> after = membersOf(now);
@@ -88,19 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // every other old member is kept as it was, in order.
     QList<QByteArrayView> kept;
     for (const LhaMember &member : *before) {
-        if (member.path != kEntryName)
+        if (member.path != EntryName)
             kept.append(old.sliced(member.offset, member.totalSize));
     }
     QList<QByteArrayView> copied;
     int entries = 0;
     for (const LhaMember &member : *after) {
-        if (member.path == kEntryName)
+        if (member.path == EntryName)
             ++entries;
         else
             copied.append(QByteArrayView(now).sliced(member.offset, member.totalSize));
     }
     FUZZ_REQUIRE(entries == 1);
     FUZZ_REQUIRE(copied == kept);
-    FUZZ_REQUIRE(result.kept == kept.size());
+    FUZZ_REQUIRE(result->kept == kept.size());
     return 0;
 }

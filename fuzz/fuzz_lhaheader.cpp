@@ -36,7 +36,7 @@ void checkWrittenHeader(QByteArrayView path, FuzzInput &fields)
     member.mtime = quint32(fields.byte()) << 24;
     member.mtime |= quint32(fields.byte()) << 8;
     member.dataCrc = quint16(fields.byte() << 8 | 0x5A);
-    member.codePage = fields.byte() & 1 ? LhaMember::kCodePage932 : 0;
+    member.codePage = fields.byte() & 1 ? LhaMember::CodePage932 : 0;
     member.unixMode = quint16(fields.byte() << 8);
 
     const QByteArray header = LhaHeader::level2(member);

@@ -16,13 +16,13 @@
 #include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "MemoEdit.h"
+#include "SeededRandom.h"
 #include "TreeNodes.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QMdiArea>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -54,20 +54,13 @@ QStringList listing(const JournalFolder &journal)
 // Printable text of `size` bytes.
 QByteArray noise(qsizetype size)
 {
-    QRandomGenerator random{quint32(size)};
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(0x20 + random.bounded(0x5F));
-    return bytes;
+    return SeededRandom(quint32(size)).printable(size);
 }
 
 // Bytes that do not pack at all: an archive of them is larger than they are.
 QByteArray incompressible(qsizetype size)
 {
-    QRandomGenerator random{quint32(size)};
-    QByteArray bytes(size, Qt::Uninitialized);
-    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
+    return SeededRandom(quint32(size)).bytes(size);
 }
 
 // A tree whose index file takes at least `size` bytes.
@@ -204,15 +197,12 @@ void TestFullDisk::everyWriterKeepsTheOldFile()
         target = journal.path(u"Quillory.lzh"_s);
         journal.write(u"old.txt"_s, "kept in the old archive");
         Archiver archiver(journal.path(u"."_s), [](QStringView name) { return Cp932::encode(name); });
-        QVERIFY(archiver.run(u"a Quillory.lzh *.txt"_s).ok());
+        QCOMPARE(archiver.run(u"a Quillory.lzh *.txt"_s).status, Archiver::Result::Status::Done);
         journal.write(u"new.txt"_s, incompressible(size));
         const QString message = u"書庫 Quillory.lzh を書き込めません: ディスクの空き容量が足りません"_s;
         step = [&, message] {
             Archiver again(journal.path(u"."_s), [](QStringView name) { return Cp932::encode(name); });
-            const Archiver::Result result = again.run(u"a Quillory.lzh *.txt"_s);
-            if (result.ok())
-                return Written;
-            return result.message == message ? Refused : WrongMessage;
+            return expectAppError([&] { again.run(u"a Quillory.lzh *.txt"_s); }, message);
         };
         break;
     }

@@ -1,14 +1,13 @@
 #include "JournalFolder.h"
 
-#include "Cp932Name.h"
 #include "TestData.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
-const QString JournalFolder::kBackUpCommand = QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt");
-const QString JournalFolder::kArchiveName = QStringLiteral("Quillory.lzh");
+const QString JournalFolder::BackUpCommand = QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt");
+const QString JournalFolder::ArchiveName = QStringLiteral("Quillory.lzh");
 
 JournalFolder::JournalFolder()
 {
@@ -47,11 +46,9 @@ QList<ReaderCheck::File> JournalFolder::files() const
     return list;
 }
 
-Archiver::Result JournalFolder::backUp(const Archiver::ProgressCallback &progress) const
+ArchiverRun JournalFolder::backUp(const Archiver::ProgressCallback &progress) const
 {
-    Archiver archiver(root(), &Cp932Name::encode);
-    archiver.setProgressCallback(progress);
-    return archiver.run(kBackUpCommand);
+    return ArchiverRun::in(root(), BackUpCommand, progress);
 }
 
 bool JournalFolder::writeFile(const QString &root, const QString &relative, const QByteArray &data)

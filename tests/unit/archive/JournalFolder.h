@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Archiver.h"
+#include "ArchiverRun.h"
 #include "ReaderCheck.h"
 
 #include <QByteArray>
@@ -14,20 +14,20 @@
 class JournalFolder final
 {
 public:
-    static const QString kBackUpCommand; // the command the File menu runs
-    static const QString kArchiveName;
+    static const QString BackUpCommand; // the command the File menu runs
+    static const QString ArchiveName;
 
     JournalFolder();
 
     QString root() const { return m_dir.path(); }
     QString path(const QString &relative) const;
-    QString archive() const { return path(kArchiveName); }
+    QString archive() const { return path(ArchiveName); }
 
     // relative path -> content of every file the back-up must take
     QMap<QString, QByteArray> taken;
 
     QList<ReaderCheck::File> files() const;
-    Archiver::Result backUp(const Archiver::ProgressCallback &progress = {}) const;
+    ArchiverRun backUp(const Archiver::ProgressCallback &progress = {}) const;
 
     // Creates the folders on the way.
     static bool writeFile(const QString &root, const QString &relative, const QByteArray &data);

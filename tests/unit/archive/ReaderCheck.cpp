@@ -8,68 +8,39 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
-void walk(const QByteArray &root, const QByteArray &relative, QMap<QByteArray, QByteArray> *files)
+namespace fs = std::filesystem;
+
+// Names an extractor made may not be valid UTF-8, which QString cannot
+// carry; the file system library takes paths as the bytes they are.
+fs::path bytePath(const QString &path)
 {
-    const QByteArray dirPath = relative.isEmpty() ? root : root + '/' + relative;
-    DIR *dir = ::opendir(dirPath.constData());
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray childRelative = relative.isEmpty() ? name : relative + '/' + name;
-        const QByteArray childPath = root + '/' + childRelative;
-        struct stat st;
-        if (::lstat(childPath.constData(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            walk(root, childRelative, files);
-        } else if (S_ISREG(st.st_mode)) {
-            QByteArray data;
-            if (FILE *f = std::fopen(childPath.constData(), "rb")) {
-                char buffer[65536];
-                size_t n;
-                while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                    data.append(buffer, qsizetype(n));
-                std::fclose(f);
-            }
-            files->insert(childRelative, data);
-        }
-    }
-    ::closedir(dir);
+    return fs::path(QFile::encodeName(path).toStdString());
 }
 
-// Extracted names may not be valid UTF-8, which QDir cannot remove.
-void removeTree(const QByteArray &path)
+QByteArray contentOf(const fs::path &file)
 {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        ::chmod(path.constData(), 0700);
-        if (DIR *dir = ::opendir(path.constData())) {
-            QList<QByteArray> children;
-            while (const dirent *entry = ::readdir(dir)) {
-                const QByteArray name(entry->d_name);
-                if (name != "." && name != "..")
-                    children.append(path + '/' + name);
-            }
-            ::closedir(dir);
-            for (const QByteArray &child : std::as_const(children))
-                removeTree(child);
-        }
-        ::rmdir(path.constData());
-    } else {
-        ::unlink(path.constData());
+    std::ifstream in(file, std::ios::binary);
+    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// Folders first made writable and searchable, as an archive may have
+// stored them otherwise.
+void removeTree(const fs::path &path)
+{
+    std::error_code ignored;
+    if (fs::symlink_status(path, ignored).type() == fs::file_type::directory) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const fs::directory_entry &child : fs::directory_iterator(path, ignored))
+            removeTree(child.path());
     }
+    fs::remove(path, ignored);
 }
 
 QString describeTree(const QMap<QByteArray, QByteArray> &tree)
@@ -129,7 +100,13 @@ ReaderCheck::Run ReaderCheck::run(const QString &tool, const QStringList &argume
 QMap<QByteArray, QByteArray> ReaderCheck::readTree(const QString &root)
 {
     QMap<QByteArray, QByteArray> files;
-    walk(QFile::encodeName(root), QByteArray(), &files);
+    const fs::path top = bytePath(root);
+    std::error_code ignored;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(top, ignored)) {
+        // as the entry itself is, not what a link points to
+        if (entry.symlink_status().type() == fs::file_type::regular)
+            files.insert(QByteArray::fromStdString(entry.path().lexically_relative(top).string()), contentOf(entry.path()));
+    }
     return files;
 }
 
@@ -182,9 +159,9 @@ QString ReaderCheck::verify(const QString &archive, const QList<File> &expected)
         }
         if (step.want) {
             const QMap<QByteArray, QByteArray> got = readTree(scratch.path());
-            const QByteArray root = QFile::encodeName(scratch.path());
-            for (auto it = got.begin(); it != got.end(); ++it)
-                removeTree(root + '/' + it.key().split('/').first());
+            std::error_code ignored;
+            for (const fs::directory_entry &child : fs::directory_iterator(bytePath(scratch.path()), ignored))
+                removeTree(child.path());
             const QString why = compare(command, got, *step.want);
             if (!why.isEmpty())
                 return why;

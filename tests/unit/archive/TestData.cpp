@@ -1,24 +1,10 @@
 #include "TestData.h"
 
-namespace {
-
-quint32 next(quint32 &state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-} // namespace
+#include "SeededRandom.h"
 
 QByteArray TestData::random(qsizetype size, quint32 seed)
 {
-    QByteArray data(size, Qt::Uninitialized);
-    quint32 state = seed | 1;
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char(next(state) >> 24);
-    return data;
+    return SeededRandom(seed).bytes(size);
 }
 
 QByteArray TestData::counter(qsizetype size)
@@ -31,21 +17,21 @@ QByteArray TestData::counter(qsizetype size)
 
 QByteArray TestData::prose(qsizetype size, quint32 seed)
 {
-    static const char *const words[] = {
+    static const char *const Words[] = {
         "the", "journal", "keeps", "one", "file", "for", "every", "day", "and", "a", "tree",
         "of", "years", "months", "days", "in", "its", "left", "pane", "backup", "archive",
         "entry", "window", "text", "template", "function", "key", "opens", "today", "note",
     };
-    constexpr int kWords = sizeof words / sizeof *words;
+    constexpr int WordCount = sizeof Words / sizeof *Words;
     QByteArray data;
     data.reserve(size + 16);
-    quint32 state = seed | 1;
+    SeededRandom random(seed);
     int column = 0;
     while (data.size() < size) {
         // skewed choice: low indices are common, as in real text
-        const quint32 r = next(state);
-        const int index = int((r % kWords) * ((r >> 8) % kWords) / kWords);
-        const QByteArray word(words[index]);
+        const quint32 r = random();
+        const int index = int((r % WordCount) * ((r >> 8) % WordCount) / WordCount);
+        const QByteArray word(Words[index]);
         data.append(word);
         column += int(word.size()) + 1;
         if (column > 70) {

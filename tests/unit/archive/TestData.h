@@ -8,7 +8,7 @@ class TestData final
 public:
     TestData() = delete;
 
-    // xorshift bytes: incompressible
+    // Seeded random bytes: incompressible
     static QByteArray random(qsizetype size, quint32 seed);
     // Little-endian 16-bit counter: no three bytes ever repeat, so every
     // byte becomes a literal code.

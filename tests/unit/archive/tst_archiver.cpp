@@ -1,15 +1,16 @@
 // The back-up command: "a -rx Quillory.lzh *.exe *.qix *.ini *.txt" run
 // on a journal folder, checked with the real LHA readers.
 
-#include "Archiver.h"
+#include "ArchiverRun.h"
 #include "Cp932Name.h"
 #include "JournalFolder.h"
-#include "LhaHeader.h"
+#include "LhaMemberWalker.h"
 #include "ReaderCheck.h"
 #include "TestData.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,15 +27,9 @@ QMap<QByteArray, QByteArray> membersOf(const QString &archivePath)
 {
     const QByteArray archive = readFile(archivePath);
     QMap<QByteArray, QByteArray> members;
-    qint64 at = 0;
-    while (at < archive.size() && archive[at] != '\0') {
-        LhaHeader::Problem problem;
-        const std::optional<LhaMember> member = LhaHeader::read(archive, at, &problem);
-        if (!member)
-            break;
-        members.insert(member->path, archive.mid(at, member->totalSize));
-        at += member->totalSize;
-    }
+    LhaMemberWalker walker(archive);
+    while (const std::optional<LhaMember> member = walker.next())
+        members.insert(member->path, archive.mid(member->offset, member->totalSize));
     return members;
 }
 
@@ -58,16 +53,15 @@ private Q_SLOTS:
     void freshArchive()
     {
         JournalFolder journal;
-        const Archiver::Result result = journal.backUp();
-        QVERIFY2(result.ok(), qPrintable(result.message));
-        QVERIFY(result.message.isEmpty());
-        QStringList added = result.added;
+        const ArchiverRun run = journal.backUp();
+        QVERIFY2(run.done(), qPrintable(run.failure));
+        QStringList added = run.result->added;
         added.sort();
         QStringList expected = journal.taken.keys();
         expected.sort();
         QCOMPARE(added, expected);
-        QVERIFY(result.replaced.isEmpty());
-        QCOMPARE(result.kept, 0);
+        QVERIFY(run.result->replaced.isEmpty());
+        QCOMPARE(run.result->kept, 0);
 
         const QString why = ReaderCheck::verify(journal.archive(), journal.files());
         QVERIFY2(why.isEmpty(), qPrintable(why));
@@ -94,34 +88,68 @@ private Q_SLOTS:
         QFETCH(bool, taken);
         QTemporaryDir dir;
         QVERIFY(JournalFolder::writeFile(dir.path(), name, QByteArray("x")));
-        Archiver archiver(dir.path(), &Cp932Name::encode);
-        const Archiver::Result result = archiver.run(JournalFolder::kBackUpCommand);
-        QVERIFY2(result.ok(), qPrintable(result.message));
-        QCOMPARE(result.added.contains(name), taken);
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::kArchiveName)).contains(Cp932Name::storedPath(name)), taken);
+        const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand);
+        QVERIFY2(run.done(), qPrintable(run.failure));
+        QCOMPARE(run.result->added.contains(name), taken);
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName)).contains(Cp932Name::storedPath(name)), taken);
     }
 
-    void subFoldersOnlyWithRx_data()
+    // Which files of one folder tree a command takes. A pattern without a
+    // folder looks at names in every folder; one with a folder at the
+    // whole path, its "*" staying inside one folder name.
+    void patternsChooseFiles_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("added");
-        QTest::newRow("a") << QStringLiteral("a Quillory.lzh *.txt") << QStringList{QStringLiteral("top.txt")};
+        const QString top = QStringLiteral("top.txt");
+        const QString hidden = QStringLiteral(".hidden.txt");
+        const QString inHiddenFolder = QStringLiteral(".cache/c.txt");
+        const QString month = QStringLiteral(u"11月/b.txt");
+        const QString yearMonth = QStringLiteral(u"2000年/11月/c.TXT");
+        const QString leftOverBelow = QStringLiteral(u"11月/Quillory.lzh.AbC123");
+        QTest::newRow("a") << QStringLiteral("a Quillory.lzh *.txt") << QStringList{hidden, top};
         QTest::newRow("a -rx") << QStringLiteral("a -rx Quillory.lzh *.txt")
-                               << QStringList{QStringLiteral(u"11月/b.txt"), QStringLiteral(u"2000年/11月/c.txt"),
-                                              QStringLiteral("top.txt")};
+                               << QStringList{inHiddenFolder, hidden, month, yearMonth, top};
+        QTest::newRow("switch in capitals") << QStringLiteral("A -RX Quillory.lzh *.txt")
+                                            << QStringList{inHiddenFolder, hidden, month, yearMonth, top};
+        QTest::newRow("a folder, its case ignored") << QStringLiteral(u"a -rx Quillory.lzh 11月/*.TXT")
+                                                    << QStringList{month};
+        QTest::newRow("* stays in one folder") << QStringLiteral("a -rx Quillory.lzh */*.txt")
+                                               << QStringList{inHiddenFolder, month};
+        QTest::newRow("folder and name patterns") << QStringLiteral(u"a -rx Quillory.lzh 2000年/*/* *.ini")
+                                                  << QStringList{QStringLiteral(u"11月/x.ini"), yearMonth};
+        QTest::newRow("folder pattern without -rx") << QStringLiteral(u"a Quillory.lzh 11月/*.txt") << QStringList{};
+        // only the archive's own folder holds its temporary files
+        QTest::newRow("*") << QStringLiteral("a -rx Quillory.lzh *")
+                           << QStringList{inHiddenFolder, hidden, leftOverBelow, month, QStringLiteral(u"11月/x.ini"),
+                                          yearMonth, QStringLiteral("notes.md"), top};
     }
-    void subFoldersOnlyWithRx()
+    void patternsChooseFiles()
     {
         QFETCH(QString, command);
         QFETCH(QStringList, added);
         QTemporaryDir dir;
-        for (const QString &name : {QStringLiteral("top.txt"), QStringLiteral(u"11月/b.txt"),
-                                    QStringLiteral(u"2000年/11月/c.txt")})
+        for (const QString &name : {QStringLiteral("top.txt"), QStringLiteral(".hidden.txt"), QStringLiteral(".cache/c.txt"),
+                                    QStringLiteral(u"11月/b.txt"), QStringLiteral(u"11月/x.ini"),
+                                    QStringLiteral(u"11月/Quillory.lzh.AbC123"), QStringLiteral(u"2000年/11月/c.TXT"),
+                                    QStringLiteral("notes.md")})
             QVERIFY(JournalFolder::writeFile(dir.path(), name, name.toUtf8()));
-        Archiver archiver(dir.path(), &Cp932Name::encode);
-        const Archiver::Result result = archiver.run(command);
-        QVERIFY2(result.ok(), qPrintable(result.message));
-        QCOMPARE(result.added, added);
+        const ArchiverRun run = ArchiverRun::in(dir.path(), command);
+        QVERIFY2(run.done(), qPrintable(run.failure));
+        QCOMPARE(run.result->added, added);
+    }
+
+    // Blanks inside double quotes belong to the word.
+    void quotedNamesKeepTheirBlanks()
+    {
+        QTemporaryDir dir;
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("my notes.txt"), QByteArray("notes")));
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("my"), QByteArray("not this")));
+        const ArchiverRun run = ArchiverRun::in(dir.path(), QStringLiteral("a \"back up.lzh\" \"my notes.txt\""));
+        QVERIFY2(run.done(), qPrintable(run.failure));
+        QCOMPARE(run.result->added, QStringList{QStringLiteral("my notes.txt")});
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(QStringLiteral("back up.lzh"))).keys(),
+                 QList<QByteArray>{"my notes.txt"});
     }
 
     // The second back-up after one entry changed and another was deleted
@@ -131,7 +159,7 @@ private Q_SLOTS:
     void secondBackUp()
     {
         JournalFolder journal;
-        QVERIFY(journal.backUp().ok());
+        QVERIFY(journal.backUp().done());
         const QMap<QByteArray, QByteArray> before = membersOf(journal.archive());
         QCOMPARE(before.size(), journal.taken.size());
 
@@ -141,13 +169,13 @@ private Q_SLOTS:
         QVERIFY(JournalFolder::writeFile(journal.root(), changed, journal.taken[changed]));
         QVERIFY(QFile::remove(journal.path(deleted)));
 
-        const Archiver::Result result = journal.backUp();
-        QVERIFY2(result.ok(), qPrintable(result.message));
-        QVERIFY(result.added.isEmpty());
-        QCOMPARE(result.kept, 1);
-        QCOMPARE(result.replaced.size(), journal.taken.size() - 1);
-        QVERIFY(result.replaced.contains(changed));
-        QVERIFY(!result.replaced.contains(deleted));
+        const ArchiverRun run = journal.backUp();
+        QVERIFY2(run.done(), qPrintable(run.failure));
+        QVERIFY(run.result->added.isEmpty());
+        QCOMPARE(run.result->kept, 1);
+        QCOMPARE(run.result->replaced.size(), journal.taken.size() - 1);
+        QVERIFY(run.result->replaced.contains(changed));
+        QVERIFY(!run.result->replaced.contains(deleted));
 
         const QMap<QByteArray, QByteArray> after = membersOf(journal.archive());
         QCOMPARE(after.keys(), before.keys());
@@ -173,19 +201,18 @@ private Q_SLOTS:
     {
         QFETCH(int, level);
         QTemporaryDir dir;
-        const QString archive = QDir(dir.path()).filePath(JournalFolder::kArchiveName);
-        QVERIFY(JournalFolder::writeFile(dir.path(), JournalFolder::kArchiveName, TestData::jlhaArchive(level)));
+        const QString archive = QDir(dir.path()).filePath(JournalFolder::ArchiveName);
+        QVERIFY(JournalFolder::writeFile(dir.path(), JournalFolder::ArchiveName, TestData::jlhaArchive(level)));
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("h.txt"), QByteArray("new hello\n")));
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.ini"), QByteArray("[Main]\r\n")));
         const QByteArray oldMember = membersOf(archive).value("d/s.txt");
         QVERIFY(!oldMember.isEmpty());
 
-        Archiver archiver(dir.path(), &Cp932Name::encode);
-        const Archiver::Result result = archiver.run(JournalFolder::kBackUpCommand);
-        QVERIFY2(result.ok(), qPrintable(result.message));
-        QCOMPARE(result.kept, 1);
-        QCOMPARE(result.replaced, QStringList{QStringLiteral("h.txt")});
-        QCOMPARE(result.added, QStringList{QStringLiteral("Quillory.ini")});
+        const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand);
+        QVERIFY2(run.done(), qPrintable(run.failure));
+        QCOMPARE(run.result->kept, 1);
+        QCOMPARE(run.result->replaced, QStringList{QStringLiteral("h.txt")});
+        QCOMPARE(run.result->added, QStringList{QStringLiteral("Quillory.ini")});
         QCOMPARE(membersOf(archive).value("d/s.txt"), oldMember);
         const QString why = ReaderCheck::verify(archive, {{QStringLiteral("h.txt"), QByteArray("new hello\n")},
                                                           {QStringLiteral("d/s.txt"), QByteArray("sub\n")},
@@ -206,7 +233,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, cancel);
         JournalFolder journal;
-        QVERIFY(journal.backUp().ok());
+        QVERIFY(journal.backUp().done());
         const QByteArray before = readFile(journal.archive());
         const QStringList filesBefore = everything(journal.root());
 
@@ -214,7 +241,7 @@ private Q_SLOTS:
         const QString trigger = QStringLiteral(u"2000年11月.TXT");
         const QString victim = QStringLiteral("Quillory.qix");
         int calls = 0;
-        const Archiver::Result result = journal.backUp([&](const Archiver::Progress &progress) {
+        const ArchiverRun run = journal.backUp([&](const Archiver::Progress &progress) {
             ++calls;
             if (progress.currentFile == trigger) {
                 if (cancel)
@@ -225,11 +252,11 @@ private Q_SLOTS:
         });
         QVERIFY(calls > 1);
         if (cancel) {
-            QCOMPARE(result.status, Archiver::Result::Status::Cancelled);
+            QVERIFY2(run.result, qPrintable(run.failure));
+            QCOMPARE(run.result->status, Archiver::Result::Status::Cancelled);
         } else {
-            QCOMPARE(result.status, Archiver::Result::Status::Failed);
-            QVERIFY2(result.message.contains(victim), qPrintable(result.message));
-            QVERIFY2(result.message.contains(QStringLiteral(u"ファイルが見つかりません")), qPrintable(result.message));
+            QVERIFY(!run.result);
+            QCOMPARE(run.failure, QStringLiteral(u"ファイル Quillory.qix を読めません: ファイルが見つかりません"));
         }
         QCOMPARE(readFile(journal.archive()), before);
         QStringList filesAfter = everything(journal.root());
@@ -244,41 +271,45 @@ private Q_SLOTS:
     void refusesArchiveItCannotRewrite_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only archive") << 0 << QStringLiteral(u"読み取り専用です");
-        QTest::newRow("damaged archive") << 1 << QStringLiteral(u"壊れている");
-        QTest::newRow("archive name is a folder") << 2 << QStringLiteral(u"ファイルではありません");
-        QTest::newRow("unknown header level") << 3 << QStringLiteral(u"対応していない形式");
+        QTest::addColumn<QString>("message"); // a regular expression
+        const QString damaged = QRegularExpression::escape(
+            QStringLiteral(u"書庫 Quillory.lzh が壊れているため、ファイルを追加できません: "));
+        QTest::newRow("read-only archive")
+            << 0 << QRegularExpression::escape(QStringLiteral(u"書庫 Quillory.lzh を書き込めません: 読み取り専用です"));
+        QTest::newRow("damaged archive") << 1 << damaged + QStringLiteral(u"\\d+ バイト目の書庫メンバーが途中で切れています");
+        QTest::newRow("archive name is a folder")
+            << 2 << QRegularExpression::escape(QStringLiteral(u"書庫 Quillory.lzh を書き込めません: ファイルではありません"));
+        QTest::newRow("unknown header level") << 3 << damaged + QStringLiteral(u"0 バイト目のヘッダーは対応していない形式です");
     }
     void refusesArchiveItCannotRewrite()
     {
         QFETCH(int, kind);
-        QFETCH(QString, reason);
+        QFETCH(QString, message);
         JournalFolder journal;
-        QVERIFY(journal.backUp().ok());
+        QVERIFY(journal.backUp().done());
         QByteArray good = readFile(journal.archive());
         switch (kind) {
         case 0:
             QVERIFY(QFile::setPermissions(journal.archive(), QFile::ReadOwner | QFile::ReadGroup));
             break;
         case 1:
-            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::kArchiveName, good.left(good.size() - 100)));
+            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::ArchiveName, good.left(good.size() - 100)));
             break;
         case 2:
             QVERIFY(QFile::remove(journal.archive()));
-            QVERIFY(QDir(journal.root()).mkdir(JournalFolder::kArchiveName));
+            QVERIFY(QDir(journal.root()).mkdir(JournalFolder::ArchiveName));
             break;
         case 3:
             good[20] = 3;
-            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::kArchiveName, good));
+            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::ArchiveName, good));
             break;
         }
         const QByteArray before = readFile(journal.archive());
 
-        const Archiver::Result result = journal.backUp();
-        QCOMPARE(result.status, Archiver::Result::Status::Failed);
-        QVERIFY2(result.message.contains(JournalFolder::kArchiveName), qPrintable(result.message));
-        QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+        const ArchiverRun run = journal.backUp();
+        QVERIFY(!run.result);
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(message)).match(run.failure).hasMatch(),
+                 qPrintable(run.failure));
         QCOMPARE(readFile(journal.archive()), before);
         QCOMPARE(QFileInfo(journal.archive()).isDir(), kind == 2);
     }
@@ -291,37 +322,52 @@ private Q_SLOTS:
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.Ab12Cd"), QByteArray("half an archive")));
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.bak"), QByteArray("a copy")));
-        Archiver archiver(dir.path(), &Cp932Name::encode);
         for (int round = 0; round < 2; ++round) {
-            const Archiver::Result result = archiver.run(QStringLiteral("a -rx Quillory.lzh *"));
-            QVERIFY2(result.ok(), qPrintable(result.message));
+            const ArchiverRun run = ArchiverRun::in(dir.path(), QStringLiteral("a -rx Quillory.lzh *"));
+            QVERIFY2(run.done(), qPrintable(run.failure));
         }
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::kArchiveName)).keys(),
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName)).keys(),
                  (QList<QByteArray>{"Quillory.lzh.bak", "a.txt"}));
     }
 
     void badCommandLines_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("named");
-        QTest::newRow("other command") << QStringLiteral("x Quillory.lzh *.txt") << QStringLiteral("x");
-        QTest::newRow("other switch") << QStringLiteral("a -r2 Quillory.lzh *.txt") << QStringLiteral("-r2");
-        QTest::newRow("no archive") << QStringLiteral("a -rx") << QString();
-        QTest::newRow("no pattern") << QStringLiteral("a -rx Quillory.lzh") << QString();
-        QTest::newRow("empty") << QString() << QString();
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other command") << QStringLiteral("x Quillory.lzh *.txt")
+                                       << QStringLiteral(u"書庫コマンド「x」には対応していません");
+        QTest::newRow("other switch") << QStringLiteral("a -r2 Quillory.lzh *.txt")
+                                      << QStringLiteral(u"書庫コマンドのスイッチ「-r2」には対応していません");
+        QTest::newRow("no archive") << QStringLiteral("a -rx") << QStringLiteral(u"書庫コマンドに書庫の名前がありません");
+        QTest::newRow("no pattern") << QStringLiteral("a -rx Quillory.lzh")
+                                    << QStringLiteral(u"書庫コマンドに入れるファイルの指定がありません");
+        QTest::newRow("empty") << QString() << QStringLiteral(u"書庫コマンドが空です");
+        QTest::newRow("blanks only") << QStringLiteral(" \t ") << QStringLiteral(u"書庫コマンドが空です");
     }
     void badCommandLines()
     {
         QFETCH(QString, command);
-        QFETCH(QString, named);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
-        Archiver archiver(dir.path(), &Cp932Name::encode);
-        const Archiver::Result result = archiver.run(command);
-        QCOMPARE(result.status, Archiver::Result::Status::Failed);
-        QVERIFY(!result.message.isEmpty());
-        QVERIFY2(result.message.contains(named), qPrintable(result.message));
-        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::kArchiveName)));
+        const ArchiverRun run = ArchiverRun::in(dir.path(), command);
+        QVERIFY(!run.result);
+        QCOMPARE(run.failure, message);
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::ArchiveName)));
+    }
+
+    // Folders deeper than a header's 1024 bytes of folder names: the whole
+    // back-up is refused rather than the file left out.
+    void refusesPathTooLong()
+    {
+        QTemporaryDir dir;
+        const QString deep = QString(QString(220, u'f') + u'/').repeated(5) + QStringLiteral("b.txt");
+        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
+        QVERIFY(JournalFolder::writeFile(dir.path(), deep, QByteArray("b")));
+        const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand);
+        QVERIFY(!run.result);
+        QCOMPARE(run.failure, QStringLiteral(u"ファイル %1 を書庫に入れられません: パスが長すぎます").arg(deep));
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::ArchiveName)));
     }
 
     void progressCountsBytes()
@@ -331,11 +377,11 @@ private Q_SLOTS:
         for (const QByteArray &data : std::as_const(journal.taken))
             total += data.size();
         QList<Archiver::Progress> seen;
-        const Archiver::Result result = journal.backUp([&](const Archiver::Progress &p) {
+        const ArchiverRun run = journal.backUp([&](const Archiver::Progress &p) {
             seen.append(p);
             return true;
         });
-        QVERIFY2(result.ok(), qPrintable(result.message));
+        QVERIFY2(run.done(), qPrintable(run.failure));
         QVERIFY(!seen.isEmpty());
         QSet<QString> files;
         for (qsizetype i = 0; i < seen.size(); ++i) {

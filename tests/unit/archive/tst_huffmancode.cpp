@@ -1,4 +1,5 @@
 #include "HuffmanCode.h"
+#include "SeededRandom.h"
 
 #include <QTest>
 
@@ -88,11 +89,10 @@ private Q_SLOTS:
     {
         // a spread of count shapes, including large and lopsided ones
         std::vector<quint32> counts(510, 0);
-        quint32 seed = 12345;
+        SeededRandom random;
         for (int round = 0; round < 50; ++round) {
             for (quint32 &c : counts) {
-                seed = seed * 1103515245u + 12345u;
-                const quint32 r = seed >> 16;
+                const quint32 r = random.bounded(1 << 16);
                 c = (r % 5 == 0) ? 0 : (r % 97 == 0 ? r * 1000 : r % (round + 2));
             }
             counts[round] = 1;

@@ -1,6 +1,9 @@
 #include "Crc16.h"
 #include "LhaHeader.h"
+#include "LhaMemberWalker.h"
 #include "TestData.h"
+
+#include <QtEndian>
 
 #include <QTest>
 
@@ -12,15 +15,10 @@ namespace {
 QList<LhaMember> readAll(const QByteArray &archive, LhaHeader::Problem *problem)
 {
     QList<LhaMember> members;
-    qint64 at = 0;
-    *problem = LhaHeader::Problem::None;
-    while (at < archive.size() && archive[at] != '\0') {
-        const std::optional<LhaMember> member = LhaHeader::read(archive, at, problem);
-        if (!member)
-            break;
+    LhaMemberWalker walker(archive);
+    while (const std::optional<LhaMember> member = walker.next())
         members.append(*member);
-        at += member->totalSize;
-    }
+    *problem = walker.problem();
     return members;
 }
 
@@ -42,7 +40,7 @@ LhaMember member(const QByteArray &path)
     m.mtime = 974678400;
     m.dataCrc = 0xBEEF;
     m.path = path;
-    m.codePage = LhaMember::kCodePage932;
+    m.codePage = LhaMember::CodePage932;
     m.unixMode = 0100644;
     return m;
 }
@@ -69,6 +67,44 @@ private Q_SLOTS:
         QCOMPARE(m.mtime, 1704164645u);
         QCOMPARE(m.dataCrc, quint16(0x7DC2));
         QCOMPARE(m.totalSize, qint64(43 + 40));
+    }
+
+    // Where a walk through a whole archive stops: at the closing zero, at the
+    // end of the bytes, or at the first header it cannot read, whose offset
+    // the archiver's message names.
+    void walkStops_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<int>("members");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<LhaHeader::Problem>("problem");
+        const QByteArray whole = TestData::jlhaArchive(1);
+        const qint64 second = 0x1e + 2 + 0x0b; // first header and data: 32 + 11 bytes
+        QByteArray damaged = whole;
+        damaged[second + 20] = 3; // the second header's level
+        QTest::newRow("closing zero") << whole << 2 << qint64(whole.size() - 1) << LhaHeader::Problem::None;
+        QTest::newRow("no closing zero") << whole.chopped(1) << 2 << qint64(whole.size() - 1) << LhaHeader::Problem::None;
+        QTest::newRow("bytes after the zero") << whole + "junk" << 2 << qint64(whole.size() - 1)
+                                              << LhaHeader::Problem::None;
+        QTest::newRow("second header damaged") << damaged << 1 << second << LhaHeader::Problem::UnsupportedLevel;
+        QTest::newRow("cut inside the second member") << whole.left(second + 30) << 1 << second
+                                                       << LhaHeader::Problem::Truncated;
+        QTest::newRow("empty") << QByteArray() << 0 << qint64(0) << LhaHeader::Problem::None;
+    }
+    void walkStops()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(int, members);
+        QFETCH(qint64, offset);
+        QFETCH(LhaHeader::Problem, problem);
+        LhaMemberWalker walker(archive);
+        int read = 0;
+        while (walker.next())
+            ++read;
+        QCOMPARE(read, members);
+        QCOMPARE(walker.offset(), offset);
+        QCOMPARE(walker.problem(), problem);
+        QVERIFY(!walker.next()); // a stopped walk stays stopped
     }
 
     void readsOlderLevels_data()
@@ -153,7 +189,7 @@ private Q_SLOTS:
             const QByteArray path = QByteArray(nameLength, 'n');
             const QByteArray header = LhaHeader::level2(member(path));
             QVERIFY(!header.isEmpty());
-            const int size = quint8(header[0]) | quint8(header[1]) << 8;
+            const int size = qFromLittleEndian<quint16>(header.constData());
             QCOMPARE(size, header.size());
             QVERIFY2((size & 0xFF) != 0, qPrintable(QString::number(nameLength)));
             LhaHeader::Problem problem;

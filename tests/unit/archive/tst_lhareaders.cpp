@@ -2,9 +2,10 @@
 // every archive without complaint and give back the exact names and bytes.
 
 #include "Cp932Name.h"
-#include "LhaHeader.h"
+#include "LhaMemberWalker.h"
 #include "LhaWriter.h"
 #include "ReaderCheck.h"
+#include "SeededRandom.h"
 #include "TestData.h"
 
 #include <QSaveFile>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,7 +25,7 @@ struct Item
     bool directory = false;
 };
 
-constexpr quint32 kMtime = 974678400; // 2000-11-20 00:00:00 UTC
+constexpr quint32 Mtime = 974678400; // 2000-11-20 00:00:00 UTC
 
 // Writes the items as an archive; the members read back from it.
 QList<LhaMember> writeArchive(const QString &file, const QList<Item> &items, LhaWriter::Method method,
@@ -36,8 +39,8 @@ QList<LhaMember> writeArchive(const QString &file, const QList<Item> &items, Lha
     LhaWriter writer(&out, settings);
     for (const Item &item : items) {
         LhaWriter::FileAttributes attributes;
-        attributes.mtime = kMtime;
-        attributes.codePage = Cp932Name::encode(item.path) ? LhaMember::kCodePage932 : LhaMember::kCodePageUtf8;
+        attributes.mtime = Mtime;
+        attributes.codePage = Cp932Name::encode(item.path) ? LhaMember::CodePage932 : LhaMember::CodePageUtf8;
         const QByteArray stored = Cp932Name::storedPath(item.path);
         const bool ok = item.directory ? writer.addDirectory(stored, attributes)
                                        : writer.addFile(stored, item.data, attributes, method);
@@ -55,18 +58,12 @@ QList<LhaMember> writeArchive(const QString &file, const QList<Item> &items, Lha
     in.open(QIODevice::ReadOnly);
     const QByteArray archive = in.readAll();
     QList<LhaMember> members;
-    qint64 at = 0;
-    while (at < archive.size() && archive[at] != '\0') {
-        LhaHeader::Problem problem;
-        const std::optional<LhaMember> member = LhaHeader::read(archive, at, &problem);
-        if (!member) {
-            *error = QStringLiteral("our own header at %1 does not read back").arg(at);
-            return {};
-        }
+    LhaMemberWalker walker(archive);
+    while (const std::optional<LhaMember> member = walker.next())
         members.append(*member);
-        at += member->totalSize;
-    }
-    if (at != archive.size() - 1)
+    if (walker.problem() != LhaHeader::Problem::None)
+        *error = QStringLiteral("our own header at %1 does not read back").arg(walker.offset());
+    else if (walker.offset() != archive.size() - 1)
         *error = QStringLiteral("the archive does not end in one zero byte after its members");
     return members;
 }
@@ -92,22 +89,17 @@ QByteArray fibonacciLiterals()
         a = b;
         b = n;
     }
-    quint32 state = 7;
-    for (qsizetype i = data.size() - 1; i > 0; --i) {
-        state = state * 1103515245u + 12345u;
-        std::swap(data[i], data[(state >> 8) % (i + 1)]);
-    }
+    SeededRandom random(7);
+    std::shuffle(data.begin(), data.end(), random);
     return data;
 }
 
 QByteArray twoLiterals()
 {
     QByteArray data;
-    quint32 state = 99;
-    for (int i = 0; i < 64; ++i) {
-        state = state * 1103515245u + 12345u;
-        data.append(char((state >> 16) & 1 ? 20 : 0));
-    }
+    SeededRandom random(99);
+    for (int i = 0; i < 64; ++i)
+        data.append(char(random.bounded(2) ? 20 : 0));
     return data;
 }
 
@@ -161,11 +153,11 @@ private Q_SLOTS:
             << one(QByteArray(1 + 256 * 45 + 7, 'z')) << M::Best << 10 << -1 << lh5 << -1;
         // inputs over 1 MiB are packed in pieces on several threads
         QTest::newRow("pieces side by side")
-            << one(TestData::prose(3 * Lh5Encoder::kPieceBytes + 12345, 14)) << M::Best << 0 << -1 << lh5 << -1;
+            << one(TestData::prose(3 * Lh5Encoder::PieceBytes + 12345, 14)) << M::Best << 0 << -1 << lh5 << -1;
         QTest::newRow("pieces of one long run")
-            << one(QByteArray(2 * Lh5Encoder::kPieceBytes + 77, 'r')) << M::Best << 0 << -1 << lh5 << 2000;
+            << one(QByteArray(2 * Lh5Encoder::PieceBytes + 77, 'r')) << M::Best << 0 << -1 << lh5 << 2000;
         QTest::newRow("pieces of random data forced to lh5")
-            << one(TestData::random(2 * Lh5Encoder::kPieceBytes + 3, 15)) << M::Packed << 0 << -1 << lh5 << -1;
+            << one(TestData::random(2 * Lh5Encoder::PieceBytes + 3, 15)) << M::Packed << 0 << -1 << lh5 << -1;
         QTest::newRow("literals 0 and 20 only (19-zero run)") << one(twoLiterals()) << M::Packed << 0 << 0 << lh5 << -1;
         QTest::newRow("Fibonacci counts (length limit)")
             << one(fibonacciLiterals()) << M::Packed << 0 << 0 << lh5 << -1;
@@ -277,7 +269,7 @@ private Q_SLOTS:
             QCOMPARE(run.exitCode, 0);
             struct stat st;
             QCOMPARE(::stat(QFile::encodeName(out.filePath(QStringLiteral("day.txt"))).constData(), &st), 0);
-            QCOMPARE(qint64(st.st_mtime), qint64(kMtime));
+            QCOMPARE(qint64(st.st_mtime), qint64(Mtime));
         }
     }
 };

@@ -1,0 +1,16 @@
+#include "ArchiverRun.h"
+
+#include "AppError.h"
+#include "Cp932Name.h"
+
+ArchiverRun ArchiverRun::in(const QString &folder, const QString &commandLine,
+                            const Archiver::ProgressCallback &progress)
+{
+    Archiver archiver(folder, &Cp932Name::encode);
+    archiver.setProgressCallback(progress);
+    try {
+        return {archiver.run(commandLine), {}};
+    } catch (const AppError &failure) {
+        return {std::nullopt, failure.message()};
+    }
+}
