@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -82,6 +83,36 @@ bool RecoveryStore::write(const RecoveryCopy &copy) const
     if (!QFileInfo::exists(note))
         AtomicFile::write(note, m_journal.toUtf8() + '\n');
     return AtomicFile::write(pathFor(copy.title), copy.toBytes());
+}
+
+namespace {
+
+QThreadPool &writingThread()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1); // one thread: writes keep their order
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+void RecoveryStore::writeLater(RecoveryCopy copy, std::function<void(bool)> done) const
+{
+    // The store is copied: the task may outlive the object it came from.
+    writingThread().start([store = *this, copy = std::move(copy), done = std::move(done)] {
+        const bool ok = store.write(copy);
+        if (done)
+            done(ok);
+    });
+}
+
+void RecoveryStore::waitForWrites()
+{
+    writingThread().waitForDone();
 }
 
 bool RecoveryStore::remove(const QByteArray &title) const

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 // The recovery copies of one journal folder, in a folder of their own under
@@ -38,6 +40,12 @@ public:
 
     // Replaces the copy of the entry. False when it could not be written.
     bool write(const RecoveryCopy &copy) const;
+    // The same on the program's one writing thread, so that the person's
+    // typing does not wait for the disk; writes happen in the order asked
+    // for. done(ok) is called on that thread.
+    void writeLater(RecoveryCopy copy, std::function<void(bool)> done) const;
+    // Returns once every write asked for so far has ended.
+    static void waitForWrites();
     // Removes the copy of title; true when none is left.
     bool remove(const QByteArray &title) const;
 

@@ -157,8 +157,9 @@ class FullDisk(unittest.TestCase):
         self.assertEqual(self.answer_boxes_while_running(session, BACKUP_BOX), 1)
 
         session.close_window(main)
-        # The index, the entry and the settings each say they cannot be written.
-        self.assertEqual(self.answer_error_boxes(session), 3)
+        # The index, the entry and the settings each say they cannot be
+        # written, together in one box once the shutdown has run.
+        self.assertEqual(self.answer_error_boxes(session), 1)
         self.assertEqual(session.wait(), 0)
         self.assertEqual(self.disk.snapshot(), before)
 

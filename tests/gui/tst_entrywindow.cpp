@@ -197,18 +197,16 @@ void TestEntryWindow::titleThatIsNoDate()
 void TestEntryWindow::titleThatNamesNoFile_data()
 {
     QTest::addColumn<QByteArray>("title");
-    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("leaves the folder") << "../outside"_ba << u"../outside.TXT"_s;
-    QTest::newRow("sub-folder") << sj(u"11月/2000年11月20日"_s) << u"11月/2000年11月20日.TXT"_s;
-    QTest::newRow("backslash") << "a\\b"_ba << u"a\\b.TXT"_s;
-    QTest::newRow("control character") << "a\x07"_ba << u"a\u0007.TXT"_s;
+    QTest::newRow("leaves the folder") << "../outside"_ba;
+    QTest::newRow("sub-folder") << sj(u"11月/2000年11月20日"_s);
+    QTest::newRow("backslash") << "a\\b"_ba;
+    QTest::newRow("control character") << "a\x07"_ba;
 }
 
 void TestEntryWindow::titleThatNamesNoFile()
 {
     QFETCH(QByteArray, title);
-    QFETCH(QString, shown);
     JournalFolder journal;
     journal.mkdir(u"11月"_s);
     journal.write(u"11月/2000年11月20日.TXT"_s, "in folder"_ba);
@@ -225,7 +223,7 @@ void TestEntryWindow::titleThatNamesNoFile()
     delete entry;
     QVERIFY(journal.errors.isEmpty());
     QCOMPARE(journal.read(u"11月/2000年11月20日.TXT"_s), "in folder"_ba);
-    QVERIFY(!QFileInfo::exists(shown));
+    QCOMPARE(QDir(journal.path(u"."_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"11月"_s});
 }
 
 void TestEntryWindow::emptyTitle()
@@ -349,8 +347,10 @@ void TestEntryWindow::shutdownSavesEveryWindow()
         form.OpenDateEntry(QDate(2000, 11, 20));
         form.OpenEntry("bad/title"_ba);
         form.OpenDateEntry(QDate(2000, 11, 21));
-        for (TMemoForm *entry : form.entryWindows())
-            QTest::keyClicks(entry->Memo, u"text of "_s + entry->windowTitle());
+        for (TMemoForm *entry : form.entryWindows()) {
+            if (!entry->isReadOnly())
+                retype(entry->Memo, u"text of "_s + entry->windowTitle());
+        }
     }
     QCOMPARE(journal.read(Day), sj(u"text of 2000年11月20日"_s));
     QCOMPARE(journal.read(u"2000年11月21日.TXT"_s), sj(u"text of 2000年11月21日"_s));

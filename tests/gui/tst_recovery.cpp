@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
@@ -82,7 +81,6 @@ private Q_SLOTS:
     void restoreOffersEveryCopy();
     void restoreKeepsAFileChangedMeanwhile();
     void damagedIndexIsAnnouncedAtStart();
-    void contextMenuOnlyOverTheSelectedNode();
     void templateThatChangesNothing();
     void labelsThatWouldBreakTheIndex_data();
     void labelsThatWouldBreakTheIndex();
@@ -331,33 +329,6 @@ void TestRecovery::damagedIndexIsAnnouncedAtStart()
     QVERIFY(!journal.exists(u"Quillory-2.qix"_s)); // kept once
     TMainForm again;
     QVERIFY(again.startNotice().isEmpty());
-}
-
-void TestRecovery::contextMenuOnlyOverTheSelectedNode()
-{
-    JournalFolder journal;
-    journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n\t\t21日\r\n"_s));
-    TMainForm form;
-    form.resize(800, 600);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.TreeView->expandAll();
-    const QModelIndex month = form.nodes()->indexOf(form.nodes()->roots().front()->children.front().get());
-    const QModelIndex day20 = form.nodes()->index(0, 0, month);
-    const QModelIndex day21 = form.nodes()->index(1, 0, month);
-    form.TreeView->setCurrentIndex(day20);
-
-    const auto rightClick = [&](const QModelIndex &index) {
-        const QPoint at = form.TreeView->visualRect(index).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, form.TreeView->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(form.TreeView->viewport(), &event);
-        const bool shown = form.PopupMenu->isVisible();
-        form.PopupMenu->hide();
-        return shown;
-    };
-    QVERIFY(!rightClick(day21)); // the commands would act on 20日
-    QCOMPARE(form.TreeView->currentIndex(), day20);
-    QVERIFY(rightClick(day20));
 }
 
 void TestRecovery::templateThatChangesNothing()

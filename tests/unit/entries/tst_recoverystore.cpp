@@ -5,6 +5,7 @@
 #include "RecoveryStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -182,16 +183,16 @@ void TestRecoveryStore::keeperWritesAfterAPauseAndWhileTyping()
     keeper.changed();
     QVERIFY(keeper.pending());
     QTRY_COMPARE_WITH_TIMEOUT(copied(), u"a"_s, 2000);
-    QVERIFY(!keeper.pending());
+    QTRY_VERIFY(!keeper.pending());
 
     // Typing that never pauses is copied all the same, every so often.
     QElapsedTimer typing;
     typing.start();
-    while (copied() != text && typing.elapsed() < 3000) {
+    do {
         text += u'x';
         keeper.changed();
         QTest::qWait(20);
-    }
+    } while (copied() != text && typing.elapsed() < 3000);
     QVERIFY2(typing.elapsed() < 3000, "no copy while typing went on");
     QVERIFY(text.size() > 2);
 
