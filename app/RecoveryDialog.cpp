@@ -125,6 +125,9 @@ void RecoveryDialog::removeRow(int row)
 {
     m_offers.removeAt(row);
     delete List->takeTopLevelItem(row);
+    // The next decision is one key away.
+    if (List->topLevelItemCount() > 0)
+        List->setCurrentItem(List->topLevelItem(qMin(row, List->topLevelItemCount() - 1)));
     if (m_offers.isEmpty() && m_lastMessage.isEmpty())
         accept();
 }

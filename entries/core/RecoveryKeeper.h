@@ -11,8 +11,9 @@ class RecoveryStore;
 
 // Keeps the recovery copy of one entry window's text up to date while it
 // holds unsaved changes: a copy is written once typing has paused for a
-// moment, and at least every so often while typing goes on, so that a
-// crash loses at most the last moments. Those copies are written on the
+// moment, and as often while typing goes on, so that a crash loses at most
+// the last two seconds. A copy costs the editor only the taking of its
+// text (about 1 ms for 1 MB, see bench_recovery), so it can be that often. Those copies are written on the
 // program's writing thread: the editor only hands over its text. When the
 // program is asked to end, flush() writes at once and waits.
 class RecoveryKeeper final : public QObject
@@ -21,7 +22,7 @@ class RecoveryKeeper final : public QObject
 
 public:
     static constexpr int PauseMs = 2000;    // after the last change
-    static constexpr int LongestMs = 30000; // while changes go on
+    static constexpr int LongestMs = 2000; // while changes go on
 
     // copy() gives the entry's identity with its current text.
     RecoveryKeeper(const RecoveryStore &store, std::function<RecoveryCopy()> copy, QObject *parent = nullptr,
