@@ -43,9 +43,15 @@ void MemoEdit::setModified(bool modified)
 
 void MemoEdit::replaceSelection(const QString &text)
 {
+    QTextCursor cursor = textCursor();
+    QString selected = cursor.selectedText();
+    selected.replace(QChar::ParagraphSeparator, u'\n');
+    // Putting back what is there (an empty template with nothing selected)
+    // is no change: the entry must not become modified by it.
+    if (selected == text)
+        return;
     QTextDocument *doc = document();
     doc->setUndoRedoEnabled(false);
-    QTextCursor cursor = textCursor();
     cursor.insertText(text);
     setTextCursor(cursor);
     doc->setUndoRedoEnabled(true);

@@ -22,7 +22,8 @@ public:
     void setModified(bool modified);
 
     // Replaces the selection (or inserts at the caret) so that undo cannot
-    // take it back, and marks the text modified.
+    // take it back, and marks the text modified; replacing a selection by
+    // the same text changes nothing.
     void replaceSelection(const QString &text);
 
     // The shown text of the most recent refusal, for the notice and tests.

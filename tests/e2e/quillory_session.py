@@ -108,11 +108,18 @@ class Xserver:
 
 
 class Session:
-    def __init__(self, program, folder, day, xserver):
+    def __init__(self, program, folder, day, xserver, env=None):
+        """env: variables to add for the program. Its state, cache and
+        configuration folders are a temporary folder of the session's own
+        unless env names them: never the person's real ones."""
         self.program = program
         self.folder = folder
         self.x = xserver
         self.bus = PrivateBus.get()
+        self.user_dirs = tempfile.TemporaryDirectory(prefix="quillory-user-")
+        extra = {name: os.path.join(self.user_dirs.name, name)
+                 for name in ("XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME")}
+        extra.update(env or {})
         env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS"):
             env.pop(name, None)
@@ -128,6 +135,7 @@ class Session:
             # libraries; libfaketime comes first here, which is harmless.
             "ASAN_OPTIONS": ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"])),
         })
+        env.update(extra)
         # Not a pipe: a program that writes much would block on a full one.
         self.log = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([program], cwd=folder, env=env, stdout=self.log, stderr=subprocess.STDOUT,
@@ -481,6 +489,7 @@ class Session:
             self.proc.kill()
             self.proc.wait()
         self.log.close()
+        self.user_dirs.cleanup()
 
 
 class JournalFolder:
