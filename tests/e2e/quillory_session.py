@@ -47,21 +47,27 @@ class Xserver:
 
 
 class Session:
-    def __init__(self, program, folder, day, xserver):
+    def __init__(self, program, folder, day, xserver, env=None, user=None):
+        """env: variables to add for the program; user: a pwd entry to run
+        the program as (when the tests run as root)."""
         self.program = program
         self.folder = folder
         self.x = xserver
-        env = dict(os.environ)
-        env.update({
+        full_env = dict(os.environ)
+        full_env.update({
             "DISPLAY": xserver.name,
             "QT_QPA_PLATFORM": "xcb",
             "DONT_FAKE_MONOTONIC": "1",
             "LC_ALL": "C.UTF-8",
         })
-        env.pop("WAYLAND_DISPLAY", None)
+        full_env.pop("WAYLAND_DISPLAY", None)
+        full_env.update(env or {})
+        as_user = {}
+        if user is not None:
+            as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
         self.proc = subprocess.Popen(
             [need("faketime"), "-f", f"@{day} 10:00:00", program],
-            cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            cwd=folder, env=full_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **as_user)
 
     # --- windows -----------------------------------------------------------
     def xdotool(self, *args, check=True):
@@ -182,8 +188,16 @@ class Session:
 
 
 class JournalFolder:
-    def __init__(self):
+    def __init__(self, owner=None):
+        """owner: a pwd entry; the folder and what write() puts in it become
+        that user's (for a program run as another user)."""
+        self.owner = owner
         self.path = tempfile.mkdtemp(prefix="quillory-e2e-")
+        self.give(self.path)
+
+    def give(self, path):
+        if self.owner is not None:
+            os.chown(path, self.owner.pw_uid, self.owner.pw_gid)
 
     def file(self, name):
         return os.path.join(self.path, name)
@@ -197,6 +211,7 @@ class JournalFolder:
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(data)
+        self.give(full)
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
