@@ -36,7 +36,7 @@ public:
     // A key release that reached the editor (not an automatic repeat): true
     // when it is the editor's to act on.
     bool keyReleased(int virtualKey);
-    // Presses seen before the editor lost the focus end elsewhere.
+    // A press seen before the editor lost the focus is released elsewhere.
     void focusLost() { m_pressed.reset(); }
 
 private:

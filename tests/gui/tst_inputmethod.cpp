@@ -64,6 +64,14 @@ public:
         QApplication::sendEvent(m_editor, &event);
     }
 
+    // DeleteSurroundingText: the characters before the caret; the copy stays.
+    void deleteBefore(int characters)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(QString(), -characters, characters);
+        QApplication::sendEvent(m_editor, &event);
+    }
+
     void commitByQt()
     {
         if (!m_preedit.isEmpty()) {
@@ -101,6 +109,7 @@ private Q_SLOTS:
 //   "hide"    the input method hides the composition (how it ends one it
 //             cancels: Esc, or BackSpace over its last character)
 //   "show"    the input method shows the hidden composition again
+//   "del:n"   the input method deletes n characters before the caret
 //   "type:s"  keys the input method lets through (it is off, or they are
 //             no composing keys)
 //   "F3", "S-F3"        a function key, press and release reach the editor
@@ -132,6 +141,9 @@ void TestInputMethod::compositions_data()
         << u"xyz"_s << "xyz"_ba << Templates;
     QTest::newRow("cancelled, hidden twice, left twice")
         << QStringList{u"type:a"_s, u"p:か"_s, u"hide"_s, u"hide"_s, u"leave"_s, u"leave"_s}
+        << u"a"_s << "a"_ba << Templates;
+    QTest::newRow("cancelled, text before it deleted, left")
+        << QStringList{u"type:ab"_s, u"p:か"_s, u"hide"_s, u"del:1"_s, u"leave"_s}
         << u"a"_s << "a"_ba << Templates;
     QTest::newRow("cancelled, nothing else")
         << QStringList{u"p:にっき"_s, u"hide"_s}
@@ -228,6 +240,8 @@ void TestInputMethod::compositions()
             ibus.hidePreedit();
         } else if (step == u"show"_s) {
             ibus.showPreedit();
+        } else if (step.startsWith(u"del:"_s)) {
+            ibus.deleteBefore(step.mid(4).toInt());
         } else if (step.startsWith(u"type:"_s)) {
             memo->setFocus();
             QTest::keyClicks(memo, step.mid(5));
