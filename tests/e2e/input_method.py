@@ -53,23 +53,6 @@ def test_user():
         raise Unavailable(f"cannot create the user {USER} for the input method: {result.stderr.strip()}")
 
 
-def add_zenkaku_hankaku(xserver):
-    """Gives Zenkaku_Hankaku a key of its own on the X server. Without one
-    xdotool lends it a spare key for the moment of the press, and a program
-    that reads the key map a moment late sees a key without a name."""
-    d = xserver.display
-    if d.keysym_to_keycode(ZENKAKU_HANKAKU):
-        return
-    first = d.display.info.min_keycode
-    mapping = d.get_keyboard_mapping(first, d.display.info.max_keycode - first + 1)
-    for offset, keysyms in enumerate(mapping):
-        if not any(keysyms):
-            d.change_keyboard_mapping(first + offset, [(ZENKAKU_HANKAKU,) * len(keysyms)])
-            d.sync()
-            return
-    raise Unavailable("the X server has no free key for Zenkaku_Hankaku")
-
-
 def private_folder(user, prefix):
     """A new folder in the temp folder that belongs to user."""
     path = tempfile.mkdtemp(prefix=prefix)

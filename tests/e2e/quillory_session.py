@@ -40,10 +40,37 @@ class Xserver:
         self.name = ":" + number.decode().strip()
         self.display = display.Display(self.name)
 
+    def give_keys(self, keysyms):
+        """Gives each keysym a key of its own on this server, unless it has
+        one. For a keysym without a key xdotool lends a spare key for the
+        moment of the press and takes it back; a program that reads the key
+        map a moment late (a loaded machine) sees a key without a name and
+        loses it. Keysyms for which no spare key is left keep that way."""
+        d = self.display
+        first = d.display.info.min_keycode
+        mapping = d.get_keyboard_mapping(first, d.display.info.max_keycode - first + 1)
+        spare = [first + i for i, keysyms_of_key in enumerate(mapping) if not any(keysyms_of_key)]
+        width = len(mapping[0])
+        changed = False
+        for keysym in dict.fromkeys(keysyms):
+            if d.keysym_to_keycode(keysym) or not spare:
+                continue
+            d.change_keyboard_mapping(spare.pop(0), [(keysym,) * width])
+            changed = True
+        if changed:
+            d.sync()
+
     def close(self):
         self.display.close()
         self.proc.terminate()
         self.proc.wait(timeout=10)
+
+
+def keysym(char):
+    """The keysym xdotool types a character with: Latin-1 as itself, the
+    rest as Unicode keysyms."""
+    code = ord(char)
+    return code if 0x20 <= code <= 0x7E or 0xA0 <= code <= 0xFF else 0x01000000 + code
 
 
 class Session:
@@ -109,6 +136,7 @@ class Session:
         time.sleep(0.3)
 
     def type(self, text):
+        self.x.give_keys([keysym(c) for c in text if c.isprintable()])
         self.xdotool("type", "--delay", "40", text)
         time.sleep(0.3)
 

@@ -39,7 +39,7 @@ class InputMethodTyping(unittest.TestCase):
             raise unittest.SkipTest(str(e))
         cls.program, cls.program_folder = input_method.readable_copy(PROGRAM, cls.user)
         cls.x = Xserver()
-        input_method.add_zenkaku_hankaku(cls.x)
+        cls.x.give_keys([input_method.ZENKAKU_HANKAKU])
 
     @classmethod
     def tearDownClass(cls):
