@@ -34,7 +34,7 @@ def missing_tools():
             if not shutil.which(t)]
 
 
-def test_user():
+def typing_user():
     """The pwd entry the input method runs as: the current user unless that
     is root, then an ordinary user created once for the tests."""
     if os.geteuid() != 0:

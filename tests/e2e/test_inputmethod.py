@@ -8,8 +8,8 @@ known place. Zenkaku_Hankaku switches mozc between direct input and hiragana.
 """
 
 import os
+import shutil
 import sys
-import time
 import unittest
 
 import input_method
@@ -34,7 +34,7 @@ class InputMethodTyping(unittest.TestCase):
             raise unittest.SkipTest(f"no input method here ({', '.join(missing)} missing): "
                                     "./test installs ibus, ibus-mozc and mozc-server")
         try:
-            cls.user = input_method.test_user()
+            cls.user = input_method.typing_user()
         except input_method.Unavailable as e:
             raise unittest.SkipTest(str(e))
         cls.program, cls.program_folder = input_method.readable_copy(PROGRAM, cls.user)
@@ -44,7 +44,7 @@ class InputMethodTyping(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.x.close()
-        input_method.shutil.rmtree(cls.program_folder, ignore_errors=True)
+        shutil.rmtree(cls.program_folder, ignore_errors=True)
 
     def setUp(self):
         self.journal = JournalFolder(owner=self.user)
