@@ -47,7 +47,10 @@ class Xserver:
 
 
 class Session:
-    def __init__(self, program, folder, day, xserver):
+    """The program started in folder (its working directory) with args on
+    its command line; extra_env adds to or overrides its environment."""
+
+    def __init__(self, program, folder, day, xserver, args=(), extra_env=None):
         self.program = program
         self.folder = folder
         self.x = xserver
@@ -59,8 +62,9 @@ class Session:
             "LC_ALL": "C.UTF-8",
         })
         env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra_env or {})
         self.proc = subprocess.Popen(
-            [need("faketime"), "-f", f"@{day} 10:00:00", program],
+            [need("faketime"), "-f", f"@{day} 10:00:00", program, *args],
             cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     # --- windows -----------------------------------------------------------
