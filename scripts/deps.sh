@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for one purpose.
-#   scripts/deps.sh run    what building and running Quillory needs
-#   scripts/deps.sh test   that, plus what the tests and benchmarks drive
-#   scripts/deps.sh package  what building the Debian package and proving
-#                          it in a fresh Debian root needs
+#   scripts/deps.sh run      what building, packaging and running Quillory needs
+#   scripts/deps.sh test     that, plus what the tests and benchmarks drive
+#   scripts/deps.sh package  that, plus what proving the package in a fresh
+#                            Debian root needs (scripts/prove-package.sh)
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-noto-cjk qt6-translations-l10n librsvg2-bin)
+          fonts-noto-cjk qt6-translations-l10n librsvg2-bin dpkg-dev file)
 test_pkgs=(xvfb xauth xdotool x11-utils faketime imagemagick python3 python3-xlib
            lhasa 7zip libarchive-tools jlha-utils desktop-file-utils appstream)
-package_pkgs=(dpkg-dev file debootstrap xvfb xauth xdotool imagemagick)
+package_pkgs=(debootstrap xvfb xauth xdotool imagemagick)
 
 case "${1:-run}" in
     run) want=("${run_pkgs[@]}") ;;
