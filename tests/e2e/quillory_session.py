@@ -115,8 +115,9 @@ def keysym(char):
 
 
 class Session:
-    def __init__(self, program, folder, day, xserver, env=None, user=None):
-        """env: variables to add for the program. Its state, cache and
+    def __init__(self, program, folder, day, xserver, env=None, user=None, args=()):
+        """The program started in folder (its working directory) with args
+        on its command line. env: variables to add for the program. Its state, cache and
         configuration folders are a temporary folder of the session's own
         unless env names them: never the person's real ones.
         user: a pwd entry to run the program as (the tests run as root). A
@@ -154,7 +155,7 @@ class Session:
         as_user = {}
         if user is not None:
             as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
-        self.proc = subprocess.Popen([program], cwd=folder, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen([program, *args], cwd=folder, env=env, stdout=self.log, stderr=subprocess.STDOUT,
                                      preexec_fn=end_with_parent, **as_user)
         self._app = None
 
