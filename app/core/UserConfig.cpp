@@ -1,14 +1,13 @@
 #include "UserConfig.h"
 
 #include "IniFile.h"
+#include "UserDirs.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 QString UserConfig::path()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/quillory/quillory.conf");
+    return UserDirs::config() + QStringLiteral("/quillory.conf");
 }
 
 std::optional<QString> UserConfig::journalFolder()
