@@ -182,6 +182,18 @@ class InputMethod:
         self.run_as_user(["ibus", "engine", ENGINE])
         return self.run_as_user(["ibus", "engine"]).stdout.strip() == ENGINE
 
+    def focused_context(self):
+        """The ibus input context that has the focus, as ibus names it. A
+        program's own appears once its editor has the focus and its ibus
+        module has connected; keys pressed before then pass the input
+        method by."""
+        with open(self.env["IBUS_ADDRESS_FILE"]) as f:
+            address = next(line.split("=", 1)[1].strip() for line in f if line.startswith("IBUS_ADDRESS="))
+        return self.run_as_user(["gdbus", "call", "--address", address, "--dest", "org.freedesktop.IBus",
+                                 "--object-path", "/org/freedesktop/IBus",
+                                 "--method", "org.freedesktop.DBus.Properties.Get",
+                                 "org.freedesktop.IBus", "CurrentInputContext"]).stdout.strip()
+
     def log_text(self):
         try:
             with open(self.log, errors="replace") as f:

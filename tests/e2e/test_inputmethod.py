@@ -58,6 +58,7 @@ class InputMethodTyping(unittest.TestCase):
         except input_method.Unavailable as e:
             self.skipTest(f"the input method did not start: {e}")
         self.addCleanup(self.ime.stop)
+        outside = self.ime.focused_context()
         env = dict(self.ime.env, QT_IM_MODULE="ibus")
         self.s = Session(self.program, self.journal.path, "2000-11-20", self.x, env=env, user=self.user)
         self.addCleanup(self.s.kill)
@@ -65,6 +66,7 @@ class InputMethodTyping(unittest.TestCase):
         self.main = self.s.find("^Quillory( |$)")
         self.s.wait_title(self.main, "[2000年11月20日]")
         self.s.focus(self.main)
+        wait_until(lambda: self.ime.focused_context() not in ("", outside), "the program's ibus input context")
 
     # The input method answers keys on processes of its own; what it sends
     # back is in the program once the program has nothing left to do.
