@@ -1,12 +1,14 @@
 #pragma once
 
 #include "HintInfo.h"
+#include "RecoveryCheck.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class DatePicker;
 class EntryWindows;
@@ -65,6 +67,19 @@ public:
     TreeNode *selectedNode() const;
     // The last notice shown for a label the index file could not hold.
     QString lastNotice() const { return m_lastNotice; }
+    // What start-up found that the person must hear of (a damaged index
+    // kept aside), once; empty when there is nothing.
+    QString startNotice() const { return m_startNotice; }
+
+    // Writes the recovery copy of every entry window with changes it does
+    // not hold yet: when the program is asked to end.
+    void keepRecoveryCopies();
+    // Opens the entry of a recovery copy left by an earlier run with the
+    // copy's text as unsaved changes. When the file changed after the copy
+    // was made, the file's text is first kept beside it; the returned text
+    // says where (empty otherwise). AppError when the text cannot go into
+    // a window.
+    QString restoreRecoveryCopy(const RecoveryCheck::Offer &offer);
 
     // Controls, by their designed names.
     QFrame *ControlBar;
@@ -108,10 +123,11 @@ private:
     void shutDown();
 
     TreeNodes *m_nodes;
-    EntryWindows *m_windows;
+    std::unique_ptr<EntryWindows> m_windows;
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     QString m_lastNotice;
+    QString m_startNotice;
 };
 
 extern TMainForm *MainForm;

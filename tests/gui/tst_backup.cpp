@@ -1,5 +1,6 @@
 #include "GuiHelpers.h"
 #include "JournalFolder.h"
+#include "ModalAnswer.h"
 
 #include "ArchiverSession.h"
 #include "Cp932.h"
@@ -146,12 +147,14 @@ void TestBackup::failureIsShownAndOldArchiveKept()
     TMainForm form;
 
     QString caption, text;
-    whenShown<QMessageBox>([&](QMessageBox *box) {
+    ModalAnswer answer(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *dialog) {
+        auto *box = static_cast<QMessageBox *>(dialog);
         caption = box->windowTitle();
         text = box->text();
         box->accept();
     });
     form.BackUpFileMenuItemClick();
+    QVERIFY2(answer.wait(), qPrintable(answer.failure()));
     QCOMPARE(caption, ArchiverSession::caption());
     QVERIFY2(text.contains(u"Quillory.lzh"_s), qPrintable(text));
     QCOMPARE(journal.read(u"Quillory.lzh"_s), "an old archive"_ba);

@@ -1,5 +1,6 @@
 #include "GuiHelpers.h"
 #include "JournalFolder.h"
+#include "ModalAnswer.h"
 
 #include "Cp932.h"
 #include "DatePicker.h"
@@ -9,16 +10,15 @@
 #include "MemoEdit.h"
 #include "TreeNodes.h"
 
-#include <QPushButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -71,30 +71,14 @@ protected:
     }
 };
 
-// Answers the next modal dialog by pressing the button with the given role;
-// reports what the dialog said.
-struct DialogAnswer
+// What a message box said.
+struct BoxSeen
 {
     QString text;
     QString title;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-
-    void answerNext(QMessageBox::StandardButton press)
-    {
-        QTimer::singleShot(0, [this, press] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            text = box->text();
-            title = box->windowTitle();
-            buttons = box->standardButtons();
-            defaultButton = box->standardButton(box->defaultButton());
-            icon = box->icon();
-            box->button(press)->click();
-        });
-    }
 };
 
 class Journal final
@@ -365,9 +349,15 @@ void TestNavigation::deleteAsksFirst()
     j.form->SelectDateNode(QDate(2000, 11, 20));
     j.form->OpenDateEntry(QDate(2000, 11, 20));
     j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(nodeAt(*j.form, {u"2000年"_s})));
-    DialogAnswer dialog;
-    dialog.answerNext(answer);
+    BoxSeen dialog;
+    ModalAnswer question(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *widget) {
+        auto *box = static_cast<QMessageBox *>(widget);
+        dialog = {box->text(), box->windowTitle(), box->standardButtons(), box->standardButton(box->defaultButton()),
+                  box->icon()};
+        box->button(answer)->click();
+    });
     j.form->DeleteNodeMenuItemClick();
+    QVERIFY2(question.wait(), qPrintable(question.failure()));
     QCOMPARE(dialog.text, u"削除してよろしいですか？"_s);
     QCOMPARE(dialog.title, u"日記の削除"_s);
     QCOMPARE(dialog.buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -451,11 +441,22 @@ void TestNavigation::rightClickOffersCommandsWithoutSelecting()
     TreeNode *day = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"20日"_s});
     TreeNode *other = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"32日"_s});
     j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(day));
-    const QRect rect = j.form->TreeView->visualRect(j.form->nodes()->indexOf(other));
-    QTest::mouseClick(j.form->TreeView->viewport(), Qt::RightButton, {}, rect.center());
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rect.center(),
-                                j.form->TreeView->viewport()->mapToGlobal(rect.center()));
-    QApplication::sendEvent(j.form->TreeView->viewport(), &menuEvent);
+    const auto rightClick = [&](TreeNode *node) {
+        const QRect rect = j.form->TreeView->visualRect(j.form->nodes()->indexOf(node));
+        QTest::mouseClick(j.form->TreeView->viewport(), Qt::RightButton, {}, rect.center());
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rect.center(),
+                                    j.form->TreeView->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(j.form->TreeView->viewport(), &menuEvent);
+    };
+    // The commands act on the selected node, and a right click selects
+    // nothing: over another node they would act on what the pointer is not
+    // on, so no menu comes up there.
+    rightClick(other);
+    QTest::qWait(50);
+    QVERIFY(!j.form->PopupMenu->isVisible());
+    QCOMPARE(j.form->selectedNode(), day);
+
+    rightClick(day);
     QTRY_VERIFY(j.form->PopupMenu->isVisible());
     QCOMPARE(j.form->selectedNode(), day);
     QCOMPARE(j.form->PopupMenu->actions(), QList<QAction *>({j.form->DeleteNodeMenuItem, j.form->EditNodeMenuItem}));
