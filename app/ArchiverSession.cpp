@@ -27,9 +27,8 @@ void show(QProgressDialog &dialog, const Archiver::Progress &progress)
         dialog.setRange(0, 0); // how many there are is not known yet
         return;
     }
-    QString text = QStringLiteral(u"バックアップしています… %1 / %2 件")
-                       .arg(progress.membersDone)
-                       .arg(progress.membersTotal);
+    QString text =
+        QStringLiteral(u"バックアップしています… %1 / %2 件").arg(progress.membersDone).arg(progress.membersTotal);
     if (!progress.currentFile.isEmpty())
         text += u'\n' + progress.currentFile;
     dialog.setLabelText(text);

@@ -39,8 +39,8 @@ void BackupWorker::wait()
 bool BackupWorker::report(const Archiver::Progress &progress)
 {
     const qint64 now = m_clock.elapsed();
-    const bool lastMember = progress.stage == Archiver::Progress::Stage::Packing
-        && progress.membersDone == progress.membersTotal;
+    const bool lastMember =
+        progress.stage == Archiver::Progress::Stage::Packing && progress.membersDone == progress.membersTotal;
     if (m_lastPost < 0 || progress.stage != m_lastStage || lastMember || now - m_lastPost >= PostEveryMs) {
         m_lastPost = now;
         m_lastStage = progress.stage;

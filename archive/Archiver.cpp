@@ -175,15 +175,18 @@ std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &c
     auto wanted = [&](const QString &name, const QString &relative) {
         return std::any_of(suffixes.begin(), suffixes.end(),
                            [&](const QString &suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); })
-            || std::any_of(names.begin(), names.end(), [&](const QRegularExpression &p) { return p.match(name).hasMatch(); })
-            || std::any_of(paths.begin(), paths.end(), [&](const QRegularExpression &p) { return p.match(relative).hasMatch(); });
+               || std::any_of(names.begin(), names.end(),
+                              [&](const QRegularExpression &p) { return p.match(name).hasMatch(); })
+               || std::any_of(paths.begin(), paths.end(),
+                              [&](const QRegularExpression &p) { return p.match(relative).hasMatch(); });
     };
     // A temporary file of an earlier run that never finished
     // ("Quillory.lzh.AbC123") is as much not wanted as the archive itself.
     const qsizetype archiveCut = archivePath.lastIndexOf(u'/');
     const QStringView archiveFolder = QStringView(archivePath).first(archiveCut);
     const QString archiveName = archivePath.sliced(archiveCut + 1);
-    const QRegularExpression leftOver(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(archiveName)));
+    const QRegularExpression leftOver(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(archiveName)));
 
     // Paths come from the iterator as the base, a slash and the path
     // below it: the relative path is their tail, no file system call.

@@ -82,8 +82,7 @@ bool Lh5Block::isSingleCode() const
     int only = 0;
     if (usedSymbols(m_charCounts, &only) != 1)
         return false;
-    return std::adjacent_find(m_positions.begin(), m_positions.end(), std::not_equal_to<>())
-        == m_positions.end();
+    return std::adjacent_find(m_positions.begin(), m_positions.end(), std::not_equal_to<>()) == m_positions.end();
 }
 
 bool Lh5Block::breakLastMatch(const quint8 *end)
@@ -107,8 +106,7 @@ bool Lh5Block::breakLastMatch(const quint8 *end)
     return true;
 }
 
-void Lh5Block::writeSmallLengths(BitWriter &out, std::span<const quint8> lengths, int countBits,
-                                 bool skipAfterThird)
+void Lh5Block::writeSmallLengths(BitWriter &out, std::span<const quint8> lengths, int countBits, bool skipAfterThird)
 {
     const int n = trimmedCount(lengths);
     out.put(quint32(n), countBits);

@@ -61,8 +61,7 @@ public:
     void write(BitWriter &out) const;
 
 private:
-    static void writeSmallLengths(BitWriter &out, std::span<const quint8> lengths, int countBits,
-                                  bool skipAfterThird);
+    static void writeSmallLengths(BitWriter &out, std::span<const quint8> lengths, int countBits, bool skipAfterThird);
 
     std::vector<quint16> m_symbols;
     std::vector<quint16> m_positions;

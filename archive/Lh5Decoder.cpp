@@ -350,7 +350,7 @@ bool Lh5Decoder::decode(const Input &input, qint64 size, const Output &output)
         const qint64 from = handed;
         handed = at;
         return from == at
-            || output(QByteArrayView(reinterpret_cast<const char *>(window + (from & WindowMask)), at - from));
+               || output(QByteArrayView(reinterpret_cast<const char *>(window + (from & WindowMask)), at - from));
     };
     qint64 nextHandOn = std::min(size, Half);
 

@@ -66,7 +66,8 @@ bool finishStream(BitWriter &bits, Lh5Block &pending, Lh5Block &last, const quin
 int machineThreads()
 {
     // Asking costs a read of a system file: once is enough.
-    static const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(Lh5Encoder::MaxThreads)));
+    static const int threads =
+        int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(Lh5Encoder::MaxThreads)));
     return threads;
 }
 
@@ -213,8 +214,8 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, qsizetype start
     }
 }
 
-Lh5Encoder::Outcome Lh5Encoder::runPieces(qint64 count, int ahead, Scratch &scratch,
-                                          const Load &load, const Join &join, const Progress &progress) const
+Lh5Encoder::Outcome Lh5Encoder::runPieces(qint64 count, int ahead, Scratch &scratch, const Load &load, const Join &join,
+                                          const Progress &progress) const
 {
     auto pieceStart = [](qint64 i) { return i * PieceBytes; };
     const int threads = threadCount(count);

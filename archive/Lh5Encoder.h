@@ -123,8 +123,8 @@ private:
     // Packs `count` pieces: `load` makes piece i's bytes available (on any
     // thread), `join` takes finished pieces in order (on this one). With
     // more than one thread, at most `ahead` pieces are held at a time.
-    Outcome runPieces(qint64 count, int ahead, Scratch &scratch, const Load &load,
-                      const Join &join, const Progress &progress) const;
+    Outcome runPieces(qint64 count, int ahead, Scratch &scratch, const Load &load, const Join &join,
+                      const Progress &progress) const;
     Result encodeHere(QByteArrayView data, Scratch &scratch, const Progress &progress) const;
 
     // Packs bytes [start, end) of `data` (which holds `size` bytes, the

@@ -45,7 +45,7 @@ QByteArray LhaWriter::assemble(const QByteArray &path, QByteArrayView data, cons
 {
     LhaMember member = fileMember(path, quint32(data.size()), Crc16::of(data), attributes);
     const bool usePacked = !data.isEmpty() && packed.outcome == Lh5Encoder::Outcome::Packed
-        && (method == Method::Packed || packed.packed.size() < data.size());
+                           && (method == Method::Packed || packed.packed.size() < data.size());
     if (usePacked) {
         member.method = QByteArrayLiteral("-lh5-");
         member.packedSize = quint32(packed.packed.size());
@@ -61,8 +61,8 @@ QByteArray LhaWriter::assemble(const QByteArray &path, QByteArrayView data, cons
     return bytes;
 }
 
-bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileAttributes &attributes,
-                        Method method, const Lh5Encoder::Progress &progress)
+bool LhaWriter::addFile(const QByteArray &path, QByteArrayView data, const FileAttributes &attributes, Method method,
+                        const Lh5Encoder::Progress &progress)
 {
     if (data.size() > qsizetype(0xFFFFFFFFu)) {
         m_error = QStringLiteral("file larger than 4 GiB");

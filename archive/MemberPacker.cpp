@@ -126,7 +126,8 @@ MemberPacker::Packed MemberPacker::pack(const Source &source, const LhaMember *o
     if (reuse && got == file.size()) {
         const std::optional<QByteArray> packed = m_old.dataOf(*old);
         if (packed && sameAsFile(*old, *packed, data, scratch.decoder)) {
-            LhaMember member = LhaWriter::fileMember(source.storedPath, quint32(data.size()), Crc16::of(data), attributes);
+            LhaMember member =
+                LhaWriter::fileMember(source.storedPath, quint32(data.size()), Crc16::of(data), attributes);
             member.method = old->method;
             member.packedSize = old->packedSize;
             const QByteArray header = LhaHeader::level2(member);
@@ -250,7 +251,8 @@ MemberPacker::Streamed MemberPacker::packStreamed(const Source &source, const Lh
     if (outcome == Lh5Encoder::Outcome::Cancelled)
         return Streamed::Cancelled;
     if (outcome == Lh5Encoder::Outcome::InputFailed || file.sizeNow() != file.size())
-        throw AppError(CannotReadFile.arg(source.relativePath, readError != 0 ? systemReason(readError) : changedWhileRead()));
+        throw AppError(
+            CannotReadFile.arg(source.relativePath, readError != 0 ? systemReason(readError) : changedWhileRead()));
     member.dataCrc = check.value();
 
     if (outcome == Lh5Encoder::Outcome::Packed && packedBytes < size) {
@@ -271,8 +273,9 @@ MemberPacker::Streamed MemberPacker::packStreamed(const Source &source, const Lh
     Crc16 again;
     for (qint64 done = 0; done < size;) {
         const qint64 n = std::min<qint64>(ComparePart, size - done);
-        FileFailure::check([&] { return file.readExactly(done, part.get(), n); }, CannotReadFile, source.relativePath,
-                           [](int errorNumber) { return errorNumber != 0 ? systemReason(errorNumber) : changedWhileRead(); });
+        FileFailure::check(
+            [&] { return file.readExactly(done, part.get(), n); }, CannotReadFile, source.relativePath,
+            [](int errorNumber) { return errorNumber != 0 ? systemReason(errorNumber) : changedWhileRead(); });
         again.add(QByteArrayView(part.get(), n));
         out.write(QByteArrayView(part.get(), n));
         done += n;

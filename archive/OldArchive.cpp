@@ -67,7 +67,8 @@ void OldArchive::readMembers(const QString &name)
                 window.truncate(qsizetype(got));
                 return true;
             },
-            CannotReadArchive, name, [](int errorNumber) { return FileFailure::reason(errorNumber, qt_error_string(errorNumber)); });
+            CannotReadArchive, name,
+            [](int errorNumber) { return FileFailure::reason(errorNumber, qt_error_string(errorNumber)); });
         windowAt = offset;
     };
     for (;;) {
@@ -79,8 +80,8 @@ void OldArchive::readMembers(const QString &name)
         if (view.isEmpty() || view.front() == '\0')
             break; // the closing zero byte (or a file shortened meanwhile)
         LhaHeader::Problem problem = LhaHeader::Problem::None;
-        std::optional<LhaMember> member = LhaHeader::read(view.first(std::min<qint64>(view.size(), span)), offset,
-                                                          size - offset, &problem);
+        std::optional<LhaMember> member =
+            LhaHeader::read(view.first(std::min<qint64>(view.size(), span)), offset, size - offset, &problem);
         if (!member) {
             throw AppError(QStringLiteral(u"書庫 %1 が壊れているため、ファイルを追加できません: %2")
                                .arg(name, describe(problem, offset)));

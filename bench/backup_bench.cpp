@@ -78,8 +78,9 @@ Measured measure(const QString &program, const QStringList &arguments, const QSt
     QTemporaryFile counted;
     if (!counted.open())
         return result;
-    std::vector<QByteArray> words{QByteArrayLiteral("/usr/bin/time"), QByteArrayLiteral("-f"), QByteArrayLiteral("%U %S %M"),
-                                  QByteArrayLiteral("-o"), QFile::encodeName(counted.fileName()), QFile::encodeName(program)};
+    std::vector<QByteArray> words{QByteArrayLiteral("/usr/bin/time"),    QByteArrayLiteral("-f"),
+                                  QByteArrayLiteral("%U %S %M"),         QByteArrayLiteral("-o"),
+                                  QFile::encodeName(counted.fileName()), QFile::encodeName(program)};
     for (const QString &argument : arguments)
         words.push_back(QFile::encodeName(argument));
     std::vector<char *> argv;
@@ -220,7 +221,8 @@ Journal makeJournal(const QString &folder, int years)
             if (longDay == n)
                 size = longSize;
         }
-        QByteArray entry = Cp932::encode(QStringLiteral(u"%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day())).value();
+        QByteArray entry =
+            Cp932::encode(QStringLiteral(u"%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day())).value();
         entry += lineEnd;
         qsizetype cut = text.indexOf(lineEnd, at + size - entry.size());
         if (cut < 0)
@@ -241,8 +243,9 @@ Journal makeJournal(const QString &folder, int years)
         index += "\t\t" + Cp932::encode(QStringLiteral(u"%1日").arg(day.day())).value() + lineEnd;
     }
     journal.files.append({QStringLiteral("Quillory.qix"), index});
-    journal.files.append({QStringLiteral("Quillory.ini"),
-                          QByteArray("[Application]\r\nLastday=2024/12/31\r\n[View]\r\nFontSize=12\r\nWordWrap=1\r\n")});
+    journal.files.append(
+        {QStringLiteral("Quillory.ini"),
+         QByteArray("[Application]\r\nLastday=2024/12/31\r\n[View]\r\nFontSize=12\r\nWordWrap=1\r\n")});
     journal.bytes += index.size() + journal.files.last().second.size();
     for (const auto &[name, data] : journal.files) {
         if (!writeFile(QDir(folder).filePath(name), data))
@@ -293,8 +296,8 @@ void proofCosts(const QString &archivePath, const Journal &journal)
     while (const std::optional<LhaMember> member = walker.next()) {
         if (member->method != "-lh5-")
             continue;
-        const QByteArrayView data = QByteArrayView(archive).sliced(member->offset + member->totalSize - member->packedSize,
-                                                                   member->packedSize);
+        const QByteArrayView data =
+            QByteArrayView(archive).sliced(member->offset + member->totalSize - member->packedSize, member->packedSize);
         whole = decoder.decode(data, member->originalSize, [](QByteArrayView) { return true; }) && whole;
         bytes += member->originalSize;
     }
@@ -303,7 +306,7 @@ void proofCosts(const QString &archivePath, const Journal &journal)
     std::printf("  unpack and compare (no file kept)  %7.0f ms  %6.0f MB/s%s\n", decodeSeconds * 1e3,
                 bytes / decodeSeconds / 1e6, whole ? "" : "  (a member did not unpack!)");
     for (const auto &[name, algorithm] : {std::pair{"SHA-256", QCryptographicHash::Sha256},
-                                         std::pair{"BLAKE2b-256", QCryptographicHash::Blake2b_256}}) {
+                                          std::pair{"BLAKE2b-256", QCryptographicHash::Blake2b_256}}) {
         timer.start();
         for (const auto &[file, data] : journal.files) {
             QCryptographicHash hash(algorithm);
@@ -436,12 +439,13 @@ int main(int argc, char *argv[])
     std::printf("\n");
 
     std::printf("median of %d runs\n", runs);
-    std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "", "wall ms", "CPU ms", "peak MiB", "inside ms", "scanned", "written");
+    std::printf("%-34s %9s %9s %9s %9s %9s %9s\n", "", "wall ms", "CPU ms", "peak MiB", "inside ms", "scanned",
+                "written");
     printRow("first backup, ours", first, true);
     if (!lha.isEmpty()) {
         printRow(japanese ? "first backup, lha a (ja_JP.UTF-8)" : "first backup, lha a (no ja_JP!)", jlhaFirst, false);
-        std::printf("%-34s %9.3f %9.3f   (target <= 0.2)\n", "ours / lha a", median(first.wall) / median(jlhaFirst.wall),
-                    median(first.cpu) / median(jlhaFirst.cpu));
+        std::printf("%-34s %9.3f %9.3f   (target <= 0.2)\n", "ours / lha a",
+                    median(first.wall) / median(jlhaFirst.wall), median(first.cpu) / median(jlhaFirst.cpu));
     } else {
         std::printf("jlha's lha is not installed (scripts/deps.sh test installs jlha-utils)\n");
     }

@@ -33,14 +33,15 @@ constexpr qint64 EntryTime = 1000000000; // 2001-09-09 01:46:40 UTC
 bool writeFile(const QString &path, QByteArrayView bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes.data(), bytes.size()) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 bool writeEntry(const QString &path)
 {
     QFile file(path);
     return writeFile(path, EntryText) && file.open(QIODevice::ReadWrite)
-        && file.setFileTime(QDateTime::fromSecsSinceEpoch(EntryTime, Qt::UTC), QFileDevice::FileModificationTime);
+           && file.setFileTime(QDateTime::fromSecsSinceEpoch(EntryTime, Qt::UTC), QFileDevice::FileModificationTime);
 }
 
 // What a member's data unpack to; nothing when they do not.
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QByteArray now = readFile(archivePath);
 
-    const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     FUZZ_REQUIRE((left == QStringList{ArchiveName, QString::fromLatin1(EntryName)}));
 
     const std::optional<QList<LhaMember>> before = membersOf(old);

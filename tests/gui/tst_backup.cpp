@@ -233,8 +233,8 @@ void TestBackup::windowsTakeNoInputMeanwhile()
         closed = form.close();
         gate.open();
     });
-    const std::optional<Archiver::Result> result =
-        ArchiverSession::run(&form, u"a -rx Quillory.lzh *.TXT"_s, [&](const Archiver::Progress &) { return gate.wait(); });
+    const std::optional<Archiver::Result> result = ArchiverSession::run(
+        &form, u"a -rx Quillory.lzh *.TXT"_s, [&](const Archiver::Progress &) { return gate.wait(); });
     QVERIFY(result);
     QVERIFY(closed);
     QVERIFY(!form.isVisible());

@@ -47,7 +47,8 @@ QString describeTree(const QMap<QByteArray, QByteArray> &tree)
 {
     QStringList lines;
     for (auto it = tree.begin(); it != tree.end(); ++it)
-        lines.append(QStringLiteral("%1 (%2 bytes)").arg(QString::fromLatin1(it.key().toHex(' ')), QString::number(it.value().size())));
+        lines.append(QStringLiteral("%1 (%2 bytes)")
+                         .arg(QString::fromLatin1(it.key().toHex(' ')), QString::number(it.value().size())));
     return lines.join(QStringLiteral("; "));
 }
 
@@ -70,8 +71,7 @@ QString compare(const QString &reader, const QMap<QByteArray, QByteArray> &got,
 
 } // namespace
 
-ReaderCheck::Run ReaderCheck::run(const QString &tool, const QStringList &arguments,
-                                  const QString &workingDirectory)
+ReaderCheck::Run ReaderCheck::run(const QString &tool, const QStringList &arguments, const QString &workingDirectory)
 {
     Run result;
     const QString program = QStandardPaths::findExecutable(tool);
@@ -105,7 +105,8 @@ QMap<QByteArray, QByteArray> ReaderCheck::readTree(const QString &root)
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(top, ignored)) {
         // as the entry itself is, not what a link points to
         if (entry.symlink_status().type() == fs::file_type::regular)
-            files.insert(QByteArray::fromStdString(entry.path().lexically_relative(top).string()), contentOf(entry.path()));
+            files.insert(QByteArray::fromStdString(entry.path().lexically_relative(top).string()),
+                         contentOf(entry.path()));
     }
     return files;
 }
@@ -138,12 +139,16 @@ QString ReaderCheck::verify(const QString &archive, const QList<File> &expected)
     const QList<Step> steps = {
         {QStringLiteral("lhasa"), {QStringLiteral("t"), archivePath}, false, nullptr},
         {QStringLiteral("7zz"), {QStringLiteral("t"), archivePath}, false, nullptr},
-        {QStringLiteral("bsdtar"), {QStringLiteral("--options"), QStringLiteral("hdrcharset=CP932"),
-                                    QStringLiteral("-tvf"), archivePath}, false, nullptr},
+        {QStringLiteral("bsdtar"),
+         {QStringLiteral("--options"), QStringLiteral("hdrcharset=CP932"), QStringLiteral("-tvf"), archivePath},
+         false,
+         nullptr},
         {QStringLiteral("lhasa"), {QStringLiteral("xf"), archivePath}, true, &wantRaw},
         {QStringLiteral("7zz"), {QStringLiteral("x"), QStringLiteral("-y"), archivePath}, true, &wantSevenZip},
-        {QStringLiteral("bsdtar"), {QStringLiteral("--options"), QStringLiteral("hdrcharset=CP932"),
-                                    QStringLiteral("-xf"), archivePath}, true, &wantUtf8},
+        {QStringLiteral("bsdtar"),
+         {QStringLiteral("--options"), QStringLiteral("hdrcharset=CP932"), QStringLiteral("-xf"), archivePath},
+         true,
+         &wantUtf8},
     };
     for (const Step &step : steps) {
         QTemporaryDir scratch;

@@ -32,8 +32,7 @@ public:
     static QString verify(const QString &archive, const QList<File> &expected);
 
     // One tool, found on PATH, run in `workingDirectory`.
-    static Run run(const QString &tool, const QStringList &arguments,
-                   const QString &workingDirectory = QString());
+    static Run run(const QString &tool, const QStringList &arguments, const QString &workingDirectory = QString());
 
     // Every regular file below `root`, keyed by its path as raw bytes (the
     // names an extractor made may not be valid UTF-8).

@@ -91,7 +91,8 @@ private Q_SLOTS:
         const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand);
         QVERIFY2(run.done(), qPrintable(run.failure));
         QCOMPARE(run.result->added.contains(name), taken);
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName)).contains(Cp932Name::storedPath(name)), taken);
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName)).contains(Cp932Name::storedPath(name)),
+                 taken);
     }
 
     // Which files of one folder tree a command takes. A pattern without a
@@ -110,33 +111,40 @@ private Q_SLOTS:
         QTest::newRow("a") << QStringLiteral("a Quillory.lzh *.txt") << QStringList{hidden, top};
         QTest::newRow("a -rx") << QStringLiteral("a -rx Quillory.lzh *.txt")
                                << QStringList{inHiddenFolder, hidden, month, yearMonth, top};
-        QTest::newRow("switch in capitals") << QStringLiteral("A -RX Quillory.lzh *.txt")
-                                            << QStringList{inHiddenFolder, hidden, month, yearMonth, top};
-        QTest::newRow("a folder, its case ignored") << QStringLiteral(u"a -rx Quillory.lzh 11月/*.TXT")
-                                                    << QStringList{month};
-        QTest::newRow("* stays in one folder") << QStringLiteral("a -rx Quillory.lzh */*.txt")
-                                               << QStringList{inHiddenFolder, month};
+        QTest::newRow("switch in capitals")
+            << QStringLiteral("A -RX Quillory.lzh *.txt") << QStringList{inHiddenFolder, hidden, month, yearMonth, top};
+        QTest::newRow("a folder, its case ignored")
+            << QStringLiteral(u"a -rx Quillory.lzh 11月/*.TXT") << QStringList{month};
+        QTest::newRow("* stays in one folder")
+            << QStringLiteral("a -rx Quillory.lzh */*.txt") << QStringList{inHiddenFolder, month};
         QTest::newRow("folder and name patterns") << QStringLiteral(u"a -rx Quillory.lzh 2000年/*/* *.ini")
                                                   << QStringList{QStringLiteral(u"11月/x.ini"), yearMonth};
         QTest::newRow("folder pattern without -rx") << QStringLiteral(u"a Quillory.lzh 11月/*.txt") << QStringList{};
         // names that are more than an ending, their case ignored too
-        QTest::newRow("? in a name") << QStringLiteral("a -rx Quillory.lzh ?.TXT") << QStringList{inHiddenFolder, month, yearMonth};
+        QTest::newRow("? in a name") << QStringLiteral("a -rx Quillory.lzh ?.TXT")
+                                     << QStringList{inHiddenFolder, month, yearMonth};
         QTest::newRow("name without *") << QStringLiteral("a -rx Quillory.lzh TOP.txt") << QStringList{top};
         QTest::newRow("* inside a name") << QStringLiteral("a -rx Quillory.lzh .*.txt") << QStringList{hidden};
         // only the archive's own folder holds its temporary files
         QTest::newRow("*") << QStringLiteral("a -rx Quillory.lzh *")
-                           << QStringList{inHiddenFolder, hidden, leftOverBelow, month, QStringLiteral(u"11月/x.ini"),
-                                          yearMonth, QStringLiteral("notes.md"), top};
+                           << QStringList{inHiddenFolder,
+                                          hidden,
+                                          leftOverBelow,
+                                          month,
+                                          QStringLiteral(u"11月/x.ini"),
+                                          yearMonth,
+                                          QStringLiteral("notes.md"),
+                                          top};
     }
     void patternsChooseFiles()
     {
         QFETCH(QString, command);
         QFETCH(QStringList, added);
         QTemporaryDir dir;
-        for (const QString &name : {QStringLiteral("top.txt"), QStringLiteral(".hidden.txt"), QStringLiteral(".cache/c.txt"),
-                                    QStringLiteral(u"11月/b.txt"), QStringLiteral(u"11月/x.ini"),
-                                    QStringLiteral(u"11月/Quillory.lzh.AbC123"), QStringLiteral(u"2000年/11月/c.TXT"),
-                                    QStringLiteral("notes.md")})
+        for (const QString &name :
+             {QStringLiteral("top.txt"), QStringLiteral(".hidden.txt"), QStringLiteral(".cache/c.txt"),
+              QStringLiteral(u"11月/b.txt"), QStringLiteral(u"11月/x.ini"), QStringLiteral(u"11月/Quillory.lzh.AbC123"),
+              QStringLiteral(u"2000年/11月/c.TXT"), QStringLiteral("notes.md")})
             QVERIFY(JournalFolder::writeFile(dir.path(), name, name.toUtf8()));
         const ArchiverRun run = ArchiverRun::in(dir.path(), command);
         QVERIFY2(run.done(), qPrintable(run.failure));
@@ -286,12 +294,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         for (int i = 0; i < 600; ++i)
-            QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("d%1/%2.txt").arg(i % 7).arg(i), QByteArray("x")));
+            QVERIFY(
+                JournalFolder::writeFile(dir.path(), QStringLiteral("d%1/%2.txt").arg(i % 7).arg(i), QByteArray("x")));
         QList<Archiver::Progress> seen;
-        const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand, [&](const Archiver::Progress &p) {
-            seen.append(p);
-            return p.filesFound < 200;
-        });
+        const ArchiverRun run =
+            ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand, [&](const Archiver::Progress &p) {
+                seen.append(p);
+                return p.filesFound < 200;
+            });
         QVERIFY2(run.result, qPrintable(run.failure));
         QCOMPARE(run.result->status, Archiver::Result::Status::Cancelled);
         QVERIFY(!seen.isEmpty());
@@ -309,10 +319,15 @@ private Q_SLOTS:
             QStringLiteral(u"書庫 Quillory.lzh が壊れているため、ファイルを追加できません: "));
         QTest::newRow("read-only archive")
             << 0 << QRegularExpression::escape(QStringLiteral(u"書庫 Quillory.lzh を書き込めません: 読み取り専用です"));
-        QTest::newRow("damaged archive") << 1 << damaged + QStringLiteral(u"\\d+ バイト目の書庫メンバーが途中で切れています");
+        QTest::newRow("damaged archive") << 1
+                                         << damaged
+                                                + QStringLiteral(u"\\d+ バイト目の書庫メンバーが途中で切れています");
         QTest::newRow("archive name is a folder")
-            << 2 << QRegularExpression::escape(QStringLiteral(u"書庫 Quillory.lzh を書き込めません: ファイルではありません"));
-        QTest::newRow("unknown header level") << 3 << damaged + QStringLiteral(u"0 バイト目のヘッダーは対応していない形式です");
+            << 2
+            << QRegularExpression::escape(
+                   QStringLiteral(u"書庫 Quillory.lzh を書き込めません: ファイルではありません"));
+        QTest::newRow("unknown header level")
+            << 3 << damaged + QStringLiteral(u"0 バイト目のヘッダーは対応していない形式です");
     }
     void refusesArchiveItCannotRewrite()
     {
@@ -353,7 +368,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.Ab12Cd"), QByteArray("half an archive")));
+        QVERIFY(
+            JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.Ab12Cd"), QByteArray("half an archive")));
         QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.bak"), QByteArray("a copy")));
         for (int round = 0; round < 2; ++round) {
             const ArchiverRun run = ArchiverRun::in(dir.path(), QStringLiteral("a -rx Quillory.lzh *"));
@@ -371,7 +387,8 @@ private Q_SLOTS:
                                        << QStringLiteral(u"書庫コマンド「x」には対応していません");
         QTest::newRow("other switch") << QStringLiteral("a -r2 Quillory.lzh *.txt")
                                       << QStringLiteral(u"書庫コマンドのスイッチ「-r2」には対応していません");
-        QTest::newRow("no archive") << QStringLiteral("a -rx") << QStringLiteral(u"書庫コマンドに書庫の名前がありません");
+        QTest::newRow("no archive") << QStringLiteral("a -rx")
+                                    << QStringLiteral(u"書庫コマンドに書庫の名前がありません");
         QTest::newRow("no pattern") << QStringLiteral("a -rx Quillory.lzh")
                                     << QStringLiteral(u"書庫コマンドに入れるファイルの指定がありません");
         QTest::newRow("empty") << QString() << QStringLiteral(u"書庫コマンドが空です");

@@ -34,7 +34,7 @@ bool setMtime(const QString &path, qint64 seconds)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite)
-        && file.setFileTime(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), QFileDevice::FileModificationTime);
+           && file.setFileTime(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), QFileDevice::FileModificationTime);
 }
 
 struct Member
@@ -128,7 +128,8 @@ private Q_SLOTS:
             const char *size = isLarge ? "large" : "small";
             QTest::addRow("%s, unchanged", size) << int(None) << isLarge << QStringLiteral("reused");
             QTest::addRow("%s, stored, unchanged", size) << int(Stored) << isLarge << QStringLiteral("reused");
-            QTest::addRow("%s, changed, same size and time", size) << int(SameSizeAndTime) << isLarge << QStringLiteral("replaced");
+            QTest::addRow("%s, changed, same size and time", size)
+                << int(SameSizeAndTime) << isLarge << QStringLiteral("replaced");
             QTest::addRow("%s, time changed, same bytes", size) << int(Time) << isLarge << QStringLiteral("replaced");
             QTest::addRow("%s, permissions changed", size) << int(Permissions) << isLarge << QStringLiteral("reused");
             QTest::addRow("%s, renamed", size) << int(Renamed) << isLarge << QStringLiteral("added");
@@ -190,12 +191,13 @@ private Q_SLOTS:
         const ArchiverRun run = shelf.backUp();
         QVERIFY2(run.done(), qPrintable(run.failure));
         const QString file = renamed.isEmpty() ? target : renamed;
-        const QStringList &list = becomes == u"reused" ? run.result->reused
-            : becomes == u"replaced"                   ? run.result->replaced
-                                                       : run.result->added;
-        QVERIFY2(list.contains(file), qPrintable(QStringLiteral("reused %1; replaced %2; added %3")
-                                                     .arg(run.result->reused.join(u','), run.result->replaced.join(u','),
-                                                          run.result->added.join(u','))));
+        const QStringList &list = becomes == u"reused"     ? run.result->reused
+                                  : becomes == u"replaced" ? run.result->replaced
+                                                           : run.result->added;
+        QVERIFY2(list.contains(file),
+                 qPrintable(QStringLiteral("reused %1; replaced %2; added %3")
+                                .arg(run.result->reused.join(u','), run.result->replaced.join(u','),
+                                     run.result->added.join(u','))));
         QCOMPARE(run.result->kept, int(kept.size()));
         // the entries nobody touched are always copied
         QCOMPARE(run.result->reused.size(), becomes == u"reused" ? 3 : 2);
@@ -251,7 +253,8 @@ private Q_SLOTS:
         QFETCH(bool, keepsOne);
         QMap<QString, QByteArray> files;
         for (int day = 1; day <= 20; ++day)
-            files.insert(QStringLiteral(u"2000年11月%1日.txt").arg(day, 2, 10, QLatin1Char('0')), TestData::prose(4000, day));
+            files.insert(QStringLiteral(u"2000年11月%1日.txt").arg(day, 2, 10, QLatin1Char('0')),
+                         TestData::prose(4000, day));
         Shelf shelf(files);
         QVERIFY(shelf.backUp().done());
         const QString last = files.lastKey();
@@ -268,7 +271,8 @@ private Q_SLOTS:
         });
         if (keepsOne) {
             QVERIFY(!run.result);
-            QCOMPARE(run.failure, QStringLiteral(u"書庫 Quillory.lzh を読めません: ほかのプログラムが書庫を短くしました"));
+            QCOMPARE(run.failure,
+                     QStringLiteral(u"書庫 Quillory.lzh を読めません: ほかのプログラムが書庫を短くしました"));
             QCOMPARE(QFileInfo(shelf.archive()).size(), cut);
             QCOMPARE(QDir(QFileInfo(shelf.archive()).path()).entryList(QDir::Files).size(), files.size());
             return;
@@ -340,8 +344,8 @@ private Q_SLOTS:
         QCOMPARE(members.value("huge.txt").header.method, QByteArray("-lh0-"));
         QCOMPARE(qint64(members.value("huge.txt").header.packedSize), size);
         QCOMPARE(members.value("small.txt").header.method, QByteArray("-lh5-"));
-        const ReaderCheck::Run test = ReaderCheck::run(QStringLiteral("lhasa"),
-                                                       {QStringLiteral("t"), QDir(dir.path()).filePath(JournalFolder::ArchiveName)});
+        const ReaderCheck::Run test = ReaderCheck::run(
+            QStringLiteral("lhasa"), {QStringLiteral("t"), QDir(dir.path()).filePath(JournalFolder::ArchiveName)});
         QVERIFY2(test.problem.isEmpty(), qPrintable(test.problem));
         QCOMPARE(test.exitCode, 0);
     }

@@ -120,7 +120,7 @@ private Q_SLOTS:
     void decoderKeepsNothingBetweenStreams()
     {
         const QList<QByteArray> inputs = {
-            TestData::prose(1000, 1),    TestData::counter(3001),  QByteArray(5000, 'z'),
+            TestData::prose(1000, 1),   TestData::counter(3001),       QByteArray(5000, 'z'),
             TestData::prose(200000, 2), QByteArray("AB").repeated(10), fibonacciLiterals(),
         };
         Lh5Decoder decoder;
@@ -185,7 +185,8 @@ private Q_SLOTS:
             block.write(bits);
             const QByteArray shortStream = bits.take();
             QVERIFY(shortStream.size() < Lh5Encoder::MinLastBlockBytes);
-            QTest::newRow("last block too short for libarchive") << shortStream << QByteArray("Q") << qint64(1) << false;
+            QTest::newRow("last block too short for libarchive")
+                << shortStream << QByteArray("Q") << qint64(1) << false;
         }
         QTest::newRow("garbage") << TestData::random(3000, 9) << data.left(5000) << qint64(5000) << false;
         for (const int at : {3, 40, 2000, 9000}) {
@@ -211,7 +212,8 @@ private Q_SLOTS:
     {
         const QByteArray data = TestData::prose(200000, 10);
         int parts = 0;
-        const bool whole = Lh5Decoder().decode(packedWith(data), data.size(), [&](QByteArrayView) { return ++parts < 2; });
+        const bool whole =
+            Lh5Decoder().decode(packedWith(data), data.size(), [&](QByteArrayView) { return ++parts < 2; });
         QVERIFY(!whole);
         QCOMPARE(parts, 2);
     }

@@ -25,8 +25,7 @@ struct Streamed
     qint64 packedBytes = -1;
 };
 
-Streamed streamed(const Lh5Encoder &encoder, const QByteArray &data, qint64 failReadAt = -1,
-                  qint64 failWriteAfter = -1)
+Streamed streamed(const Lh5Encoder &encoder, const QByteArray &data, qint64 failReadAt = -1, qint64 failWriteAfter = -1)
 {
     Streamed out;
     auto read = [&](qint64 offset, char *into, qsizetype size) {
@@ -156,10 +155,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("failWriteAfter");
         QTest::addColumn<Lh5Encoder::Outcome>("outcome");
         const qint64 third = 2 * Lh5Encoder::PieceBytes + 100;
-        QTest::newRow("unreadable third piece, one thread") << 1 << third << qint64(-1) << Lh5Encoder::Outcome::InputFailed;
-        QTest::newRow("unreadable third piece, two threads") << 2 << third << qint64(-1) << Lh5Encoder::Outcome::InputFailed;
+        QTest::newRow("unreadable third piece, one thread")
+            << 1 << third << qint64(-1) << Lh5Encoder::Outcome::InputFailed;
+        QTest::newRow("unreadable third piece, two threads")
+            << 2 << third << qint64(-1) << Lh5Encoder::Outcome::InputFailed;
         QTest::newRow("refused write, one thread") << 1 << qint64(-1) << qint64(1000) << Lh5Encoder::Outcome::Cancelled;
-        QTest::newRow("refused write, two threads") << 2 << qint64(-1) << qint64(1000) << Lh5Encoder::Outcome::Cancelled;
+        QTest::newRow("refused write, two threads")
+            << 2 << qint64(-1) << qint64(1000) << Lh5Encoder::Outcome::Cancelled;
     }
     void streamStopsOnFailure()
     {

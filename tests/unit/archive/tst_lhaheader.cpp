@@ -26,9 +26,21 @@ QList<LhaMember> readAll(const QByteArray &archive, LhaHeader::Problem *problem)
 // here by 40 stand-in data bytes and the closing zero.
 QByteArray jlhaLevel2()
 {
-    return QByteArray::fromHex("2b00" "2d6c68352d" "28000000" "31000000" "257d9365" "20" "02" "c27d" "00"
-                               "0500" "006cac" "0c00" "0168656c6c6f2e747874" "0000")
-        + QByteArray(40, 'x') + QByteArray(1, '\0');
+    return QByteArray::fromHex("2b00"
+                               "2d6c68352d"
+                               "28000000"
+                               "31000000"
+                               "257d9365"
+                               "20"
+                               "02"
+                               "c27d"
+                               "00"
+                               "0500"
+                               "006cac"
+                               "0c00"
+                               "0168656c6c6f2e747874"
+                               "0000")
+           + QByteArray(40, 'x') + QByteArray(1, '\0');
 }
 
 LhaMember member(const QByteArray &path)
@@ -83,12 +95,13 @@ private Q_SLOTS:
         QByteArray damaged = whole;
         damaged[second + 20] = 3; // the second header's level
         QTest::newRow("closing zero") << whole << 2 << qint64(whole.size() - 1) << LhaHeader::Problem::None;
-        QTest::newRow("no closing zero") << whole.chopped(1) << 2 << qint64(whole.size() - 1) << LhaHeader::Problem::None;
-        QTest::newRow("bytes after the zero") << whole + "junk" << 2 << qint64(whole.size() - 1)
-                                              << LhaHeader::Problem::None;
+        QTest::newRow("no closing zero") << whole.chopped(1) << 2 << qint64(whole.size() - 1)
+                                         << LhaHeader::Problem::None;
+        QTest::newRow("bytes after the zero")
+            << whole + "junk" << 2 << qint64(whole.size() - 1) << LhaHeader::Problem::None;
         QTest::newRow("second header damaged") << damaged << 1 << second << LhaHeader::Problem::UnsupportedLevel;
-        QTest::newRow("cut inside the second member") << whole.left(second + 30) << 1 << second
-                                                       << LhaHeader::Problem::Truncated;
+        QTest::newRow("cut inside the second member")
+            << whole.left(second + 30) << 1 << second << LhaHeader::Problem::Truncated;
         QTest::newRow("empty") << QByteArray() << 0 << qint64(0) << LhaHeader::Problem::None;
     }
     void walkStops()
@@ -141,8 +154,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("directory");
         QTest::addColumn<int>("codePage");
         QTest::newRow("plain") << QByteArray("Quillory.ini") << false << 932;
-        QTest::newRow("folders in code page 932")
-            << QByteArray("2000\x94\x4e/11\x8c\x8e/2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa.TXT") << false << 932;
+        QTest::newRow("folders in code page 932") << QByteArray("2000\x94\x4e/11\x8c\x8e/2000\x94\x4e"
+                                                                "11\x8c\x8e"
+                                                                "20\x93\xfa.TXT")
+                                                  << false << 932;
         // 0x5C as the second byte of a two-byte character is no separator
         QTest::newRow("second byte 0x5C") << QByteArray("\x95\x5c/\x83\x5c.txt") << false << 932;
         QTest::newRow("UTF-8 name") << QByteArray("caf\xc3\xa9/na\xc3\xafve.txt") << false << 65001;
@@ -217,7 +232,8 @@ private Q_SLOTS:
         QTest::newRow("cut inside the data") << good.left(good.size() - 1) << LhaHeader::Problem::Truncated;
         QTest::newRow("level 3") << level3 << LhaHeader::Problem::UnsupportedLevel;
         QTest::newRow("level 0 checksum") << level0 << LhaHeader::Problem::BadChecksum;
-        QTest::newRow("no method") << QByteArray("garbage that is no LHA header at all") << LhaHeader::Problem::Malformed;
+        QTest::newRow("no method") << QByteArray("garbage that is no LHA header at all")
+                                   << LhaHeader::Problem::Malformed;
     }
     void damageIsReported()
     {
@@ -238,10 +254,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("remaining");
         QTest::addColumn<LhaHeader::Problem>("problem");
         const int header = int(LhaHeader::level2(member("entry.txt")).size());
-        QTest::newRow("header in the window, data beyond") << header << qint64(header + 1234) << LhaHeader::Problem::None;
-        QTest::newRow("data past the archive's end") << header << qint64(header + 1233) << LhaHeader::Problem::Truncated;
+        QTest::newRow("header in the window, data beyond")
+            << header << qint64(header + 1234) << LhaHeader::Problem::None;
+        QTest::newRow("data past the archive's end")
+            << header << qint64(header + 1233) << LhaHeader::Problem::Truncated;
         QTest::newRow("header past the window") << header - 1 << qint64(header + 1234) << LhaHeader::Problem::Malformed;
-        QTest::newRow("header past the archive's end") << header - 1 << qint64(header - 1) << LhaHeader::Problem::Truncated;
+        QTest::newRow("header past the archive's end")
+            << header - 1 << qint64(header - 1) << LhaHeader::Problem::Truncated;
     }
     void readsThroughAWindow()
     {
@@ -250,7 +269,8 @@ private Q_SLOTS:
         QFETCH(LhaHeader::Problem, problem);
         const QByteArray bytes = LhaHeader::level2(member("entry.txt")) + QByteArray(1234, 'd');
         LhaHeader::Problem got = LhaHeader::Problem::None;
-        const std::optional<LhaMember> read = LhaHeader::read(QByteArrayView(bytes).first(windowBytes), 777, remaining, &got);
+        const std::optional<LhaMember> read =
+            LhaHeader::read(QByteArrayView(bytes).first(windowBytes), 777, remaining, &got);
         QCOMPARE(got, problem);
         QCOMPARE(read.has_value(), problem == LhaHeader::Problem::None);
         if (read) {
