@@ -337,7 +337,12 @@ private Q_SLOTS:
         });
         QVERIFY(child);
         QCOMPARE(child->exitCode, 0);
+#ifndef __SANITIZE_ADDRESS__
+        // Under AddressSanitizer its shadow memory and its quarantine of
+        // freed blocks count as resident too: the bound holds for the
+        // program as built, and is checked in that build.
         QVERIFY2(child->peakResidentKiB < 64 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(child->peakResidentKiB)));
+#endif
 
         const QMap<QByteArray, Member> members = membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName));
         QCOMPARE(members.keys(), (QList<QByteArray>{"huge.txt", "small.txt"}));
