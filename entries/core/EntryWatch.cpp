@@ -1,0 +1,62 @@
+#include "EntryWatch.h"
+
+#include <QFileInfo>
+
+EntryWatch::EntryWatch(QObject *parent, int settleMs)
+    : QObject(parent)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    connect(&m_settle, &QTimer::timeout, this, &EntryWatch::changed);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &EntryWatch::noticed);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &EntryWatch::noticed);
+}
+
+void EntryWatch::watch(const QStringList &paths)
+{
+    QStringList files;
+    QStringList folders;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        files.append(info.absoluteFilePath());
+        if (!folders.contains(info.absolutePath()))
+            folders.append(info.absolutePath());
+    }
+    if (files == m_files && folders == m_folders)
+        return;
+    const QStringList old = m_watcher.files() + m_watcher.directories();
+    if (!old.isEmpty())
+        m_watcher.removePaths(old);
+    m_files = files;
+    m_folders = folders;
+    rewatch();
+}
+
+QStringList EntryWatch::watching() const
+{
+    return m_watcher.files() + m_watcher.directories();
+}
+
+void EntryWatch::rewatch()
+{
+    // A file's watch may still hang on the old file (while something holds
+    // it open): every watch is placed afresh on what the name holds now.
+    // The look that follows the settling covers anything missed meanwhile.
+    if (const QStringList files = m_watcher.files(); !files.isEmpty())
+        m_watcher.removePaths(files);
+    const QStringList folders = m_watcher.directories();
+    for (const QString &file : m_files) {
+        if (QFileInfo(file).isFile())
+            m_watcher.addPath(file);
+    }
+    for (const QString &folder : m_folders) {
+        if (!folders.contains(folder) && QFileInfo(folder).isDir())
+            m_watcher.addPath(folder);
+    }
+}
+
+void EntryWatch::noticed()
+{
+    rewatch();
+    m_settle.start();
+}
