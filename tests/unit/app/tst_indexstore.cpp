@@ -4,12 +4,11 @@
 #include "Cp932.h"
 #include "IndexStore.h"
 #include "JournalFolder.h"
+#include "OtherProgram.h"
 #include "TreeNodes.h"
 
 #include <QFile>
 #include <QTest>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -22,14 +21,6 @@ QByteArray sj(const QString &text)
 
 const QByteArray Read = sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s);
 const QByteArray Theirs = sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n\t\t21日\r\n"_s);
-
-void replaceByRename(const JournalFolder &journal, const QByteArray &bytes)
-{
-    journal.write(u"Quillory.qix.part"_s, bytes);
-    QCOMPARE(std::rename(QFile::encodeName(journal.path(u"Quillory.qix.part"_s)).constData(),
-                         QFile::encodeName(journal.path(u"Quillory.qix"_s)).constData()),
-             0);
-}
 
 } // namespace
 
@@ -77,9 +68,9 @@ void TestIndexStore::keepsAnotherProgramsVersion()
     const QByteArray mine = nodes.toBytes();
 
     if (change == u"touch")
-        replaceByRename(journal, Read);
+        OtherProgram::replaceByRename(journal.path(u"Quillory.qix"_s), Read);
     else if (change == u"other")
-        replaceByRename(journal, Theirs);
+        OtherProgram::replaceByRename(journal.path(u"Quillory.qix"_s), Theirs);
     else if (change == u"delete")
         QVERIFY(QFile::remove(journal.path(u"Quillory.qix"_s)));
 

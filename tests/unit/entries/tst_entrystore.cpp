@@ -6,12 +6,11 @@
 #include "EntryStore.h"
 #include "EntryWatch.h"
 #include "JournalFolder.h"
+#include "OtherProgram.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -22,45 +21,23 @@ const QString Day = u"2000年11月20日.TXT"_s;
 const QString InMonth = u"11月/2000年11月20日.TXT"_s;
 constexpr qint64 MaxBytes = 1024;
 
-// Writes a file the way sync tools do: a new file renamed over the old
-// one, with a modification time an hour older than the old one's.
-void replaceByRename(const JournalFolder &journal, const QString &name, const QByteArray &bytes)
-{
-    const QString temporary = journal.path(name + u".part"_s);
-    {
-        QFile f(temporary);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    }
-    QCOMPARE(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(journal.path(name)).constData()),
-             0);
-}
-
-void rewriteInPlace(const JournalFolder &journal, const QString &name, const QByteArray &bytes)
-{
-    QFile f(journal.path(name));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // What another program does to the entry's file; "" does nothing.
 void change(const JournalFolder &journal, const QString &what, const QString &name)
 {
     if (what == u"touch")
-        replaceByRename(journal, name, journal.read(name));
+        OtherProgram::replaceByRename(journal.path(name), journal.read(name));
     else if (what == u"rename")
-        replaceByRename(journal, name, "theirs"_ba);
+        OtherProgram::replaceByRename(journal.path(name), "theirs"_ba);
     else if (what == u"in place")
-        rewriteInPlace(journal, name, "theirs"_ba);
+        OtherProgram::writeInPlace(journal.path(name), "theirs"_ba);
     else if (what == u"same size")
-        rewriteInPlace(journal, name, QByteArray(journal.read(name).size(), 'x'));
+        OtherProgram::writeInPlace(journal.path(name), QByteArray(journal.read(name).size(), 'x'));
     else if (what == u"delete")
         QVERIFY(QFile::remove(journal.path(name)));
     else if (what == u"make in month folder")
         journal.write(InMonth, "theirs"_ba);
     else if (what == u"too large")
-        replaceByRename(journal, name, QByteArray(MaxBytes + 1, 'x'));
+        OtherProgram::replaceByRename(journal.path(name), QByteArray(MaxBytes + 1, 'x'));
 }
 
 } // namespace
@@ -190,7 +167,7 @@ void TestEntryStore::saveRemembersWhatItWrote()
     store.load(MaxBytes, &read);
     QCOMPARE(store.save(u"mine"_s), EntryStore::Saved::Written);
     QCOMPARE(int(store.look(MaxBytes).kind), int(EntryStore::Disk::Same));
-    replaceByRename(journal, Day, "theirs"_ba);
+    OtherProgram::replaceByRename(journal.path(Day), "theirs"_ba);
     QCOMPARE(int(store.look(MaxBytes).kind), int(EntryStore::Disk::Changed));
 }
 
@@ -243,7 +220,7 @@ void TestEntryStore::watchSeesEveryWayOfChanging()
     // What is still settling from the first change does not count.
     QTest::qWait(100);
     looks.clear();
-    rewriteInPlace(journal, InMonth, "again"_ba);
+    OtherProgram::writeInPlace(journal.path(InMonth), "again"_ba);
     QVERIFY(looks.wait(5000));
     QCOMPARE(store.look(MaxBytes).bytes, "again"_ba);
 }
