@@ -479,6 +479,9 @@ void TMainForm::comeForward()
         modal->raise();
         modal->activateWindow();
     }
+    // A window manager that keeps the focus where the person is typing
+    // shows at least that the window wants attention.
+    QApplication::alert(this);
 }
 
 void TMainForm::keepRecoveryCopies()
