@@ -30,6 +30,7 @@ def main():
     x = Xserver()
     keys = ("typed", "outside", "touched", "lost", "replaced_by_other", "copies", "false_alarms", "boxes")
     totals = dict.fromkeys(keys, 0)
+    calm = 0
     failed = 0
     started = time.time()
     try:
@@ -45,7 +46,8 @@ def main():
                 trial.remove()
             for key in keys:
                 totals[key] += f[key]
-            print(f"trial {number + 1:4d}: typed {f['typed']}, outside texts {f['outside']}, "
+            calm += 1 if f["calm"] else 0
+            print(f"trial {number + 1:4d}: {'calm ' if f['calm'] else ''}typed {f['typed']}, outside texts {f['outside']}, "
                   f"same-bytes rewrites {f['touched']}, lost {f['lost']} {f['lost_tokens'] or ''}, "
                   f"conflict copies {f['copies']}, false alarms {f['false_alarms']}, "
                   f"shutdown boxes {f['boxes']}", flush=True)
@@ -56,7 +58,7 @@ def main():
     print(f"trials run                       {done} of {trials}")
     print(f"texts typed                      {totals['typed']}")
     print(f"texts written by the other side  {totals['outside']} (last per entry)")
-    print(f"same-bytes rewrites              {totals['touched']}")
+    print(f"same-bytes rewrites              {totals['touched']} ({calm} trials with no other change)")
     print(f"texts lost                       {totals['lost']}")
     print(f"saved, then replaced by the other program itself  {totals['replaced_by_other']}")
     print(f"conflict copies made             {totals['copies']}")

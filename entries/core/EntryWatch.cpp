@@ -2,12 +2,20 @@
 
 #include <QFileInfo>
 
-EntryWatch::EntryWatch(QObject *parent, int settleMs)
+EntryWatch::EntryWatch(QObject *parent, int settleMs, int longestMs)
     : QObject(parent)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);
-    connect(&m_settle, &QTimer::timeout, this, &EntryWatch::changed);
+    m_longest.setSingleShot(true);
+    m_longest.setInterval(longestMs);
+    const auto look = [this] {
+        m_settle.stop();
+        m_longest.stop();
+        Q_EMIT changed();
+    };
+    connect(&m_settle, &QTimer::timeout, this, look);
+    connect(&m_longest, &QTimer::timeout, this, look);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &EntryWatch::noticed);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &EntryWatch::noticed);
 }
@@ -59,4 +67,6 @@ void EntryWatch::noticed()
 {
     rewatch();
     m_settle.start();
+    if (!m_longest.isActive())
+        m_longest.start();
 }

@@ -11,16 +11,19 @@
 // file's watch with the old file, so the folder's change brings the watch
 // back on the new one, and a file that appears where there was none is
 // seen too. Changes come in bursts (a write, a rename, a time set after);
-// the signal waits until they have settled for a moment. It only says
-// "look": whether the content changed is for the caller to compare.
+// the signal waits until they have settled for a moment, but no longer than
+// LongestMs while a folder keeps changing (a sync tool busy with other
+// files). It only says "look": whether the content changed is for the
+// caller to compare.
 class EntryWatch final : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int SettleMs = 200;
+    static constexpr int LongestMs = 2000;
 
-    explicit EntryWatch(QObject *parent = nullptr, int settleMs = SettleMs);
+    explicit EntryWatch(QObject *parent = nullptr, int settleMs = SettleMs, int longestMs = LongestMs);
 
     // Watches these paths (relative ones against the working directory)
     // from now on, instead of whatever was watched before.
@@ -38,6 +41,7 @@ private:
 
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
+    QTimer m_longest;
     QStringList m_files;
     QStringList m_folders;
 };

@@ -151,7 +151,11 @@ class Trial:
                     data = f.read()
             except FileNotFoundError:
                 return None
-        how = rng.choice(["rename", "rename", "rename newer", "in place"])
+        how = rng.choice(["rename", "rename", "rename newer", "in place"] + ([] if content_changes else ["time only"]))
+        if how == "time only" and os.path.exists(path):
+            stamp = time.time() - rng.uniform(1, 86400)
+            os.utime(path, (stamp, stamp))
+            return None
         if how == "in place" and os.path.exists(path):
             replaced = write_in_place(path, data)
         else:
@@ -167,6 +171,7 @@ class Trial:
         changed = set()         # entries whose content another program changed
         touched = set()         # entries another program rewrote with the same bytes
         typed_into = set()
+        touches = 0
         program = Program(self.binary, self.journal, self.state, self.x.name)
         try:
             main = program.find("^Quillory( |$)")
@@ -177,9 +182,14 @@ class Trial:
             if not program.wait_title(main, "[2000年11月19日]"):
                 raise RuntimeError("the second entry did not open")
             current = "19"
+            # A calm trial: the other program only rewrites what is there
+            # (every alarm would be a false one).
+            calm = rng.random() < 0.3
             for _ in range(rng.randint(3, 9)):
-                step = rng.choice(["type", "type", "type while rewritten", "rewrite", "touch", "switch",
+                step = rng.choice(["type", "type", "type while rewritten", "rewrite", "touch", "touch", "switch",
                                    "decide", "pause"])
+                if calm and step == "rewrite":
+                    step = "touch"
                 if os.environ.get("QUILLORY_TRIAL_LOG"):
                     print(f"  step {step} (window {current})", flush=True)
                 if step == "switch":
@@ -194,8 +204,13 @@ class Trial:
                     if step == "type while rewritten":
                         time.sleep(rng.uniform(0.0, 0.3))
                         key = rng.choice(list(ENTRIES))
-                        last_outside[key] = self.rewrite(key, True)
-                        changed.add(key)
+                        if calm:
+                            self.rewrite(key, False)
+                            touched.add(key)
+                            touches += 1
+                        else:
+                            last_outside[key] = self.rewrite(key, True)
+                            changed.add(key)
                     typing.wait()
                     typed.append(token)
                     typed_into.add(current)
@@ -207,6 +222,7 @@ class Trial:
                     key = rng.choice(list(ENTRIES))
                     self.rewrite(key, False)
                     touched.add(key)
+                    touches += 1
                 elif step == "decide":
                     # What the bar offers, if it is there; without it the
                     # keys type a letter, which loses nothing.
@@ -221,8 +237,13 @@ class Trial:
             if shutdown_rewrite:
                 time.sleep(rng.uniform(0.0, 0.3))
                 key = rng.choice(list(ENTRIES))
-                last_outside[key] = self.rewrite(key, True)
-                changed.add(key)
+                if calm:
+                    self.rewrite(key, False)
+                    touched.add(key)
+                    touches += 1
+                else:
+                    last_outside[key] = self.rewrite(key, True)
+                    changed.add(key)
             boxes = 0
             deadline = time.time() + 30
             while program.proc.poll() is None and time.time() < deadline:
@@ -257,7 +278,8 @@ class Trial:
         return {
             "typed": len(typed),
             "outside": sum(1 for t in last_outside.values() if t),
-            "touched": len(touched),
+            "calm": calm,
+            "touched": touches,
             "lost": len(lost),
             "lost_tokens": lost,
             # saved by Quillory, then written over by the other program itself
