@@ -11,7 +11,7 @@
 #include "DifferenceView.h"
 #include "FMain.h"
 #include "FMemo.h"
-#include "IniFile.h"
+#include "LhaHeader.h"
 #include "MemoEdit.h"
 #include "OutsideChangeBar.h"
 #include "RecoveryCheck.h"
@@ -20,12 +20,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLocalServer>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
@@ -64,6 +66,22 @@ void typeAtEnd(TMemoForm *entry, const QString &text)
 QStringList sideCopies(const JournalFolder &journal, const QString &folder = u"."_s)
 {
     return QDir(journal.path(folder)).entryList({u"* (ディスク上の版 *).TXT"_s}, QDir::Files);
+}
+
+// The member names of a backup archive, decoded from code page 932.
+QStringList archivedNames(const QByteArray &archive)
+{
+    QStringList names;
+    qint64 offset = 0;
+    while (offset < archive.size() && archive[offset] != '\0') {
+        LhaHeader::Problem problem = LhaHeader::Problem::None;
+        const auto member = LhaHeader::read(archive, offset, &problem);
+        if (!member)
+            return {u"<unreadable>"_s};
+        names.append(Cp932::decode(member->path));
+        offset += member->totalSize;
+    }
+    return names;
 }
 
 bool noticeShown(TMemoForm *entry)
@@ -239,6 +257,9 @@ void TestOutside::unsavedChangesGetTheBar()
         QVERIFY(entry->NoticeLabel->text().contains(side[0]));
         QVERIFY(!barShown(entry));
         QVERIFY(entry->Memo->modified());
+        // The backup takes it, under its code page 932 name.
+        form->BackUpFileMenuItemClick();
+        QVERIFY(archivedNames(journal.read(u"Quillory.lzh"_s)).contains(u"11月/"_s + side[0]));
         QVERIFY(closeWindow(entry));
         QCOMPARE(journal.read(InMonth), "morning\r\nmine"_ba);
         QCOMPARE(journal.read(u"11月/"_s + side[0]), "morning\r\ntheirs\r\n"_ba);
