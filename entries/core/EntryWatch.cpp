@@ -52,13 +52,32 @@ void EntryWatch::rewatch()
     // The look that follows the settling covers anything missed meanwhile.
     if (const QStringList files = m_watcher.files(); !files.isEmpty())
         m_watcher.removePaths(files);
-    const QStringList folders = m_watcher.directories();
+    QStringList folders;
     for (const QString &file : m_files) {
         if (QFileInfo(file).isFile())
             m_watcher.addPath(file);
     }
     for (const QString &folder : m_folders) {
-        if (!folders.contains(folder) && QFileInfo(folder).isDir())
+        // A folder that is not there yet (a sync tool makes 2000年, then
+        // 2000年/11月, then the entry in it) is watched through the nearest
+        // one that is: its change brings the watch a level closer.
+        QString there = folder;
+        while (!QFileInfo(there).isDir()) {
+            const QString up = QFileInfo(there).absolutePath();
+            if (up == there)
+                break;
+            there = up;
+        }
+        if (!folders.contains(there) && QFileInfo(there).isDir())
+            folders.append(there);
+    }
+    const QStringList watched = m_watcher.directories();
+    for (const QString &folder : watched) {
+        if (!folders.contains(folder))
+            m_watcher.removePath(folder);
+    }
+    for (const QString &folder : folders) {
+        if (!watched.contains(folder))
             m_watcher.addPath(folder);
     }
 }

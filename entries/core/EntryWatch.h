@@ -10,7 +10,8 @@
 // saves by writing a new file and renaming it over the old one takes the
 // file's watch with the old file, so the folder's change brings the watch
 // back on the new one, and a file that appears where there was none is
-// seen too. Changes come in bursts (a write, a rename, a time set after);
+// seen too, also in folders made after the watch began (watched through
+// the nearest folder that is there until they are). Changes come in bursts (a write, a rename, a time set after);
 // the signal waits until they have settled for a moment, but no longer than
 // LongestMs while a folder keeps changing (a sync tool busy with other
 // files). It only says "look": whether the content changed is for the

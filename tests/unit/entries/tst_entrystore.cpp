@@ -55,6 +55,7 @@ private Q_SLOTS:
     void conflictCopyIsNoEntry();
     void watchSeesEveryWayOfChanging_data();
     void watchSeesEveryWayOfChanging();
+    void watchFollowsFoldersMadeLater();
 };
 
 void TestEntryStore::look_data()
@@ -223,6 +224,32 @@ void TestEntryStore::watchSeesEveryWayOfChanging()
     OtherProgram::writeInPlace(journal.path(InMonth), "again"_ba);
     QVERIFY(looks.wait(5000));
     QCOMPARE(store.look(MaxBytes).bytes, "again"_ba);
+}
+
+// A sync tool brings a new entry with its folders, one step at a time: the
+// watch climbs down into each folder as it appears, so the file is seen.
+void TestEntryStore::watchFollowsFoldersMadeLater()
+{
+    JournalFolder journal;
+    EntryStore store(Title);
+    QByteArray read;
+    QCOMPARE(store.load(MaxBytes, &read), EntryStore::Loaded::Nothing);
+    EntryWatch watch(nullptr, 50);
+    watch.watch(store.watchedPaths());
+    QSignalSpy looks(&watch, &EntryWatch::changed);
+
+    const QString inYear = u"2000年/11月/2000年11月20日.TXT"_s;
+    journal.mkdir(u"2000年"_s);
+    QVERIFY(looks.wait(5000));
+    looks.clear();
+    journal.mkdir(u"2000年/11月"_s);
+    QVERIFY(looks.wait(5000));
+    looks.clear();
+    journal.write(inYear, "theirs"_ba);
+    QVERIFY(looks.wait(5000));
+    const EntryStore::Disk disk = store.look(MaxBytes);
+    QCOMPARE(int(disk.kind), int(EntryStore::Disk::Changed));
+    QCOMPARE(disk.path, inYear);
 }
 
 QTEST_GUILESS_MAIN(TestEntryStore)
