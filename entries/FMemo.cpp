@@ -256,16 +256,16 @@ void TMemoForm::takeRecoveredText(const QString &text)
     m_keeper->changed();
 }
 
-void TMemoForm::refuseUnencodable() const
+QString TMemoForm::unencodableRefusal() const
 {
     QString text = Memo->text();
     text.replace(QChar::LineSeparator, u'\n');
     const QString bad = Cp932::unencodable(text);
-    if (!bad.isEmpty()) {
-        throw AppError(QStringLiteral("「%1」は日記に保存できない文字のため、%2 を保存できません。"
-                                      "それらの文字を消してから保存してください")
-                           .arg(bad, m_store.fileName()));
-    }
+    if (bad.isEmpty())
+        return QString();
+    return QStringLiteral("「%1」は日記に保存できない文字のため、%2 を保存できません。"
+                          "それらの文字を消してから保存してください")
+        .arg(bad, m_store.fileName());
 }
 
 bool TMemoForm::save(OnConflict onConflict)
@@ -273,7 +273,8 @@ bool TMemoForm::save(OnConflict onConflict)
     // The copy first: should the save fail or the program die in it, the
     // text is still somewhere.
     keepRecoveryCopy();
-    refuseUnencodable();
+    if (const QString refusal = unencodableRefusal(); !refusal.isEmpty())
+        throw AppError(refusal);
     for (int look = 0; look < MaxLooks; ++look) {
         EntryStore::Disk disk = m_store.look(MaxEditableBytes);
         switch (disk.kind) {
@@ -518,6 +519,16 @@ void TMemoForm::closeEvent(QCloseEvent *event)
     // Saved before the window goes, so that a failure can keep it open:
     // the text stays where the person can see it and try again.
     if (!m_title.isEmpty() && Memo->modified() && !m_readOnly) {
+        // Characters the journal cannot hold (from another editor's UTF-8
+        // file) are refused as typing refuses them: said in the window,
+        // which stays open, without a box to answer.
+        if (const QString refusal = unencodableRefusal(); !refusal.isEmpty()) {
+            QApplication::beep();
+            showNotice(refusal);
+            m_noticeFades = true;
+            event->ignore();
+            return;
+        }
         bool saved = false;
         if (!ErrorBox::guard([&] { saved = save(OnConflict::Ask); }) || !saved) {
             event->ignore();

@@ -113,8 +113,9 @@ private:
     // Saves a modified text after a look at the file. False when the bar
     // asks first; AppError when no place takes the text.
     bool save(OnConflict onConflict);
-    // AppError naming the characters code page 932 cannot hold.
-    void refuseUnencodable() const;
+    // What refuses a save of characters code page 932 cannot hold, naming
+    // them; empty when the text holds none.
+    QString unencodableRefusal() const;
     // Puts a text read from the file into the window as one step that undo
     // takes back; the window has no unsaved changes afterwards.
     void reload(const EntryText::Read &read);

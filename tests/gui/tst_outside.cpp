@@ -124,6 +124,7 @@ private Q_SLOTS:
     void fileMadeForANewEntry();
     void utf8FromAnotherEditor_data();
     void utf8FromAnotherEditor();
+    void utf8WithCharactersTheJournalCannotHold_data();
     void utf8WithCharactersTheJournalCannotHold();
     void conflictFilesAreNeverEntries_data();
     void conflictFilesAreNeverEntries();
@@ -445,22 +446,48 @@ void TestOutside::utf8FromAnotherEditor()
     QVERIFY(journal.errors.isEmpty());
 }
 
+void TestOutside::utf8WithCharactersTheJournalCannotHold_data()
+{
+    QTest::addColumn<bool>("programEnds"); // instead of the person closing the window
+    QTest::newRow("window closed") << false;
+    QTest::newRow("program ends") << true;
+}
+
 void TestOutside::utf8WithCharactersTheJournalCannotHold()
 {
+    QFETCH(bool, programEnds);
     JournalFolder journal;
     journal.write(Day, u"晴れ😀 ☃\n"_s.toUtf8());
-    TMainForm form;
-    TMemoForm *entry = openDay(form);
+    auto form = std::make_unique<TMainForm>();
+    TMemoForm *entry = openDay(*form);
     QCOMPARE(entry->Memo->text(), u"晴れ😀 ☃\n"_s);
     QVERIFY(entry->NoticeLabel->text().contains(u"「😀☃」"_s));
     typeAtEnd(entry, u"x"_s);
-    // Refused as typing them would be: named, and nothing dropped.
+    if (programEnds) {
+        // Nobody is left to edit the text: the box names the characters
+        // and where the text went; the file stays as it was.
+        const QString copyPath = entry->recoveryCopyPath();
+        form.reset();
+        QCOMPARE(journal.errors.size(), 1);
+        QVERIFY(journal.errors[0].contains(u"「😀☃」"_s));
+        QVERIFY(journal.errors[0].contains(QDir::toNativeSeparators(copyPath)));
+        QCOMPARE(journal.read(Day), u"晴れ😀 ☃\n"_s.toUtf8());
+        QFile copyFile(copyPath);
+        QVERIFY(copyFile.open(QIODevice::ReadOnly));
+        const std::optional<RecoveryCopy> copy = RecoveryCopy::fromBytes(copyFile.readAll());
+        QVERIFY(copy);
+        QCOMPARE(copy->text, u"晴れ😀 ☃\nx"_s);
+        return;
+    }
+    // Refused as typing them would be: named in the window, no box to
+    // answer, and nothing dropped.
     QVERIFY(!closeWindow(entry));
-    QCOMPARE(journal.errors.size(), 1);
-    QVERIFY(journal.errors[0].contains(u"「😀☃」"_s));
+    QVERIFY(journal.errors.isEmpty());
+    QVERIFY(noticeShown(entry));
+    QVERIFY(entry->NoticeLabel->text().contains(u"「😀☃」"_s));
+    QCOMPARE(entry->Memo->text(), u"晴れ😀 ☃\nx"_s);
     QCOMPARE(journal.read(Day), u"晴れ😀 ☃\n"_s.toUtf8());
     // Once they are gone, it is saved, in code page 932.
-    journal.errors.clear();
     QTextCursor all(entry->Memo->document());
     all.select(QTextCursor::Document);
     all.insertText(u"晴れ\nx"_s);
