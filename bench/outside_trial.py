@@ -57,7 +57,7 @@ def main():
     print()
     print(f"trials run                       {done} of {trials}")
     print(f"texts typed                      {totals['typed']}")
-    print(f"texts written by the other side  {totals['outside']} (last per entry)")
+    print(f"texts written by the other side  {totals['outside']} (every one must survive)")
     print(f"same-bytes rewrites              {totals['touched']} ({calm} trials with no other change)")
     print(f"texts lost                       {totals['lost']}")
     print(f"saved, then replaced by the other program itself  {totals['replaced_by_other']}")

@@ -6,10 +6,11 @@ bar now and then, and the program closed at the end (sometimes with a
 rewrite landing while it writes its files).
 
 Afterwards every text must still be somewhere the person can find it: each
-chunk typed, and the last version another program wrote of each entry, in
-the journal's files (the entries and the copies kept beside them) or in the
-copies the program keeps in the state folder. A conflict copy made for an
-entry whose content nobody changed is a false alarm.
+chunk typed and each version another program wrote, in the journal's files
+(the entries and the copies kept beside them) or in the copies the program
+keeps in the state folder, unless the other program's own later write took
+its place. A conflict copy made for an entry whose content nobody changed is
+a false alarm.
 
 Used by tests/e2e/test_outside.py (a few trials) and by
 bench/outside_trial.py (many, with figures)."""
@@ -124,6 +125,8 @@ class Trial:
         # What the other program's writes replaced: a text Quillory had
         # saved there was not lost by Quillory.
         self.replaced = []
+        # Every text the other program wrote.
+        self.outside = []
 
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -142,6 +145,7 @@ class Trial:
         path = self.path(key)
         if content_changes:
             token = self.token("outside")
+            self.outside.append(token)
             text = f"{key}日 ほかの機械で書いた {token}\r\n"
             data = text.encode("utf-8") if rng.random() < 0.2 else text.encode("cp932")
         else:
@@ -167,7 +171,6 @@ class Trial:
     def run(self):
         rng = self.rng
         typed = []              # tokens the person typed
-        last_outside = {}       # key -> token of the last new text another program wrote
         changed = set()         # entries whose content another program changed
         touched = set()         # entries another program rewrote with the same bytes
         typed_into = set()
@@ -209,14 +212,14 @@ class Trial:
                             touched.add(key)
                             touches += 1
                         else:
-                            last_outside[key] = self.rewrite(key, True)
+                            self.rewrite(key, True)
                             changed.add(key)
                     typing.wait()
                     typed.append(token)
                     typed_into.add(current)
                 elif step == "rewrite":
                     key = rng.choice(list(ENTRIES))
-                    last_outside[key] = self.rewrite(key, True)
+                    self.rewrite(key, True)
                     changed.add(key)
                 elif step == "touch":
                     key = rng.choice(list(ENTRIES))
@@ -242,7 +245,7 @@ class Trial:
                     touched.add(key)
                     touches += 1
                 else:
-                    last_outside[key] = self.rewrite(key, True)
+                    self.rewrite(key, True)
                     changed.add(key)
             boxes = 0
             deadline = time.time() + 30
@@ -260,9 +263,13 @@ class Trial:
             program.kill()
 
         on_disk = texts_on_disk(self.journal, self.state)
-        replaced = "\n".join(data.decode("cp932", errors="replace") for data in self.replaced)
-        lost = [t for t in typed if t not in on_disk and t not in replaced]
-        lost += [t for t in last_outside.values() if t and t not in on_disk]
+        replaced = "\n".join(data.decode(encoding, errors="replace")
+                             for data in self.replaced for encoding in ("cp932", "utf-8"))
+        # Every text, typed or written by the other program, is on disk, or
+        # the other program's own later write took its place (which the
+        # exchanging rename tells exactly). A text of the other program's
+        # that Quillory wrote over is missing from both.
+        lost = [t for t in typed + self.outside if t not in on_disk and t not in replaced]
         overwritten_outside = [t for t in typed if t not in on_disk and t in replaced]
         copies = side_copies(self.journal)
         false_alarms = 0
@@ -277,7 +284,7 @@ class Trial:
                         false_alarms += 1
         return {
             "typed": len(typed),
-            "outside": sum(1 for t in last_outside.values() if t),
+            "outside": len(self.outside),
             "calm": calm,
             "touched": touches,
             "lost": len(lost),
