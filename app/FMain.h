@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class DatePicker;
 class EntryWindows;
@@ -125,7 +126,7 @@ private:
     void shutDown();
 
     TreeNodes *m_nodes;
-    EntryWindows *m_windows;
+    std::unique_ptr<EntryWindows> m_windows;
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     QString m_lastNotice;

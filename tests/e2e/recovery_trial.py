@@ -7,16 +7,12 @@ must come back, and no file of the journal folder may be damaged.
 Used by tests/e2e/test_recovery.py (a few trials) and by
 bench/recovery_trial.py (many, with figures)."""
 
-import glob
 import os
-import random
 import shutil
-import signal
-import subprocess
 import tempfile
 import time
 
-from Xlib import X, protocol
+from quillory_session import SLOWDOWN, Session, wait_until
 
 # A copy is written at most this long after typing pauses, and at least
 # this often while it goes on: what the person may lose, in seconds.
@@ -27,83 +23,28 @@ SLACK = 1.5
 GEOMETRY = b"[Window]\r\nLeft=0\r\nTop=0\r\nWidth=900\r\nHeight=600\r\n"
 SETTINGS = b"[Application]\r\nLastday=2000/11/19\r\n" + GEOMETRY
 INDEX = "2000年\r\n\t11月\r\n\t\t19日\r\n\t\t20日\r\n".encode("cp932")
-TREE_X = 60
-FIRST_ROW_Y = 109
-ROW_HEIGHT = 20
 RESTORE_TITLE = "^保存されていない日記の復旧$"
 ENTRIES = {"19": "2000年11月19日.TXT", "20": "2000年11月20日.TXT"}
 
 
-def faketime_library():
-    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1") + glob.glob("/usr/lib/faketime/libfaketime.so.1")
-    if not found:
-        raise RuntimeError("libfaketime is missing: run ./test, which installs it")
-    return found[0]
+class Program(Session):
+    """The program itself (not a wrapper), with today set by libfaketime and
+    its recovery copies in state."""
 
+    def __init__(self, binary, journal, state, xserver):
+        super().__init__(binary, journal, "2000-11-20", xserver, env={"XDG_STATE_HOME": state})
 
-class Program:
-    """The program itself (not a wrapper), with today set by libfaketime."""
+    def open_day(self, main, day):
+        """Clicks the day in the tree and waits for its window to come forward."""
+        self.click_control(self.row(f"{day}日"))
+        self.wait_title(main, f"[2000年11月{day}日]")
 
-    def __init__(self, binary, journal, state, display):
-        env = dict(os.environ)
-        env.update({
-            "DISPLAY": display,
-            "QT_QPA_PLATFORM": "xcb",
-            "LC_ALL": "C.UTF-8",
-            "LD_PRELOAD": faketime_library(),
-            "FAKETIME": "@2000-11-20 10:00:00",
-            "DONT_FAKE_MONOTONIC": "1",
-            "XDG_STATE_HOME": state,
-        })
-        env.pop("WAYLAND_DISPLAY", None)
-        self.display = display
-        self.proc = subprocess.Popen([binary], cwd=journal, env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def xdotool(self, *args):
-        out = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
-                             capture_output=True, text=True)
-        return out.stdout.strip()
-
-    def find(self, name, timeout=20.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.proc.poll() is not None:
-                raise RuntimeError("the program ended early")
-            ids = self.xdotool("search", "--onlyvisible", "--name", name).split()
-            if ids:
-                return int(ids[0])
-            time.sleep(0.05)
-        return None
-
-    def title(self, wid):
-        return self.xdotool("getwindowname", str(wid))
-
-    def wait_title(self, wid, ending, timeout=10.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.title(wid).endswith(ending):
-                return True
-            time.sleep(0.05)
-        return False
-
-    def click(self, wid, x, y):
-        self.xdotool("mousemove", "--window", str(wid), str(x), str(y))
-        self.xdotool("click", "1")
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGKILL)
-        self.proc.wait()
-
-
-def close_request(xdisplay, wid):
-    window = xdisplay.create_resource_object("window", wid)
-    event = protocol.event.ClientMessage(
-        window=window, client_type=xdisplay.intern_atom("WM_PROTOCOLS"),
-        data=(32, [xdisplay.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-    window.send_event(event, event_mask=X.NoEventMask)
-    xdisplay.flush()
+    def offered(self):
+        """The restore dialog's window id, if the start offers one."""
+        try:
+            return self.find(RESTORE_TITLE, timeout=4 * SLOWDOWN)
+        except AssertionError:
+            return None
 
 
 def files_of(folder):
@@ -148,16 +89,13 @@ class Trial:
 
     def run(self):
         rng = self.rng
-        program = Program(self.binary, self.journal, self.state, self.x.name)
+        program = Program(self.binary, self.journal, self.state, self.x)
         try:
             main = program.find("^Quillory( |$)")
-            if main is None or not program.wait_title(main, "[2000年11月20日]"):
-                raise RuntimeError("today's entry did not open")
-            program.xdotool("windowfocus", "--sync", str(main))
-            # The second window: 19日 in the tree.
-            program.click(main, TREE_X, FIRST_ROW_Y + 2 * ROW_HEIGHT)
-            if not program.wait_title(main, "[2000年11月19日]"):
-                raise RuntimeError("the second entry did not open")
+            program.wait_title(main, "[2000年11月20日]")
+            program.focus(main)
+            # The second window.
+            program.open_day(main, "19")
 
             typed = {"19": [], "20": []}  # (time the chunk was on screen, text)
             current = "19"
@@ -170,46 +108,39 @@ class Trial:
                     continue
                 if rng.random() < 0.15:
                     current = "20" if current == "19" else "19"
-                    row = 3 if current == "20" else 2
-                    program.click(main, TREE_X, FIRST_ROW_Y + row * ROW_HEIGHT)
-                    if not program.wait_title(main, f"[2000年11月{current}日]", timeout=5):
-                        raise RuntimeError("switching windows failed")
+                    program.open_day(main, current)
+                    program.wait_typing_goes_to(f"2000年11月{current}日")
                 chunk = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz ") for _ in range(rng.randint(3, 12)))
                 program.xdotool("type", "--delay", "15", chunk)
                 typed[current].append((time.time(), chunk))
             if mode == "shutdown":
                 # The kill lands somewhere in the shutdown's saves.
-                close_request(self.x.display, main)
+                program.close_window(main)
                 time.sleep(rng.uniform(0.0, 0.3))
             kill_time = time.time()
+        finally:
             program.kill()
-        except Exception:
-            program.kill()
-            raise
 
         # Start again: restore everything offered, then end normally.
-        second = Program(self.binary, self.journal, self.state, self.x.name)
+        second = Program(self.binary, self.journal, self.state, self.x)
         offered = False
         try:
             main = second.find("^Quillory( |$)")
-            dialog = second.find(RESTORE_TITLE, timeout=4)
+            dialog = second.offered()
             if dialog is not None:
                 offered = True
-                for _ in range(4):
-                    if not second.xdotool("search", "--onlyvisible", "--name", RESTORE_TITLE):
+                # One row restored a key; a row that cannot be restored
+                # leaves its message and the dialog open.
+                for _ in range(len(ENTRIES)):
+                    if not second.windows(RESTORE_TITLE):
                         break
-                    second.xdotool("windowfocus", "--sync", str(dialog))
-                    second.xdotool("key", "alt+r")
-                    time.sleep(0.4)
-                if second.xdotool("search", "--onlyvisible", "--name", RESTORE_TITLE):
-                    second.xdotool("key", "Escape")
-            for _ in range(3):
-                close_request(self.x.display, main)
-                try:
-                    second.proc.wait(timeout=10)
-                    break
-                except subprocess.TimeoutExpired:
-                    continue
+                    second.focus(dialog)
+                    second.key("alt+r")
+                    second.wait_idle()
+                if second.windows(RESTORE_TITLE):
+                    second.key("Escape")
+                    wait_until(lambda: not second.windows(RESTORE_TITLE), "the restore dialog to close")
+            second.close(main)
         finally:
             second.kill()
 

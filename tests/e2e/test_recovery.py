@@ -8,10 +8,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-from quillory_session import Xserver
+from quillory_session import SLOWDOWN, Xserver
 import recovery_trial
 
 PROGRAM = None
@@ -46,25 +45,23 @@ class Recovery(unittest.TestCase):
         os.makedirs(journal)
         with open(os.path.join(journal, "Quillory.ini"), "wb") as f:
             f.write(recovery_trial.SETTINGS)
-        program = recovery_trial.Program(PROGRAM, journal, state, self.x.name)
+        program = recovery_trial.Program(PROGRAM, journal, state, self.x)
         mounted = False
         try:
             main = program.find("^Quillory( |$)")
-            self.assertTrue(program.wait_title(main, "[2000年11月20日]"))
-            program.xdotool("windowfocus", "--sync", str(main))
-            program.xdotool("type", "--delay", "15", "kept safe")
-            time.sleep(0.3)
+            program.wait_title(main, "[2000年11月20日]")
+            program.focus(main)
+            program.wait_typing_goes_to("2000年11月20日")
+            program.type("kept safe")
+            program.wait_entry_text("2000年11月20日", "kept safe")
             if subprocess.run(["mount", "--bind", journal, journal]).returncode != 0:
                 self.skipTest("this machine does not let the tests bind-mount")
             mounted = True
             subprocess.run(["mount", "-o", "remount,bind,ro", journal], check=True)
-            recovery_trial.close_request(self.x.display, main)
-            box = program.find(r"^Quillory Version 1\.11$", timeout=20)
-            self.assertIsNotNone(box, "the failures were not shown")
-            for _ in range(3):
-                program.proc.send_signal(signal.SIGTERM)
-                time.sleep(0.2)
-            self.assertEqual(program.proc.wait(timeout=20), 0)
+            program.close_window(main)
+            program.find(r"^Quillory Version 1\.11$", timeout=20 * SLOWDOWN)
+            program.signal(signal.SIGTERM)
+            self.assertEqual(program.wait(), 0)
         finally:
             program.kill()
             if mounted:

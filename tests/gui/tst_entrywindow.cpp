@@ -224,6 +224,8 @@ void TestEntryWindow::titleThatNamesNoFile()
     QVERIFY(journal.errors.isEmpty());
     QCOMPARE(journal.read(u"11月/2000年11月20日.TXT"_s), "in folder"_ba);
     QCOMPARE(QDir(journal.path(u"."_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"11月"_s});
+    // Nor beside it.
+    QCOMPARE(QDir(journal.path(u".."_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"journal"_s});
 }
 
 void TestEntryWindow::emptyTitle()

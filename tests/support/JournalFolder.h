@@ -14,16 +14,21 @@
 // A journal folder for one test: the working directory while it lives, a
 // fixed today, the error box recorded instead of shown, and the person's
 // state, cache and configuration folders in a temporary folder of their
-// own beside it (never the real ones, never inside the journal).
+// own (never the real ones, never inside the journal). The journal sits
+// one level down in its temporary folder, so that what a test puts beside
+// it ("../outside.TXT") is removed with it too, whether the test passed or
+// not.
 class JournalFolder final
 {
 public:
     explicit JournalFolder(QDate today = QDate(2000, 11, 20))
-        : m_previous(QDir::currentPath())
+        : m_root(m_dir.filePath(QStringLiteral("journal")))
+        , m_previous(QDir::currentPath())
     {
         QVERIFY(m_dir.isValid());
+        QVERIFY(QDir().mkpath(m_root));
+        QDir::setCurrent(m_root);
         QVERIFY(m_userDirs.isValid());
-        QDir::setCurrent(m_dir.path());
         for (const char *name : UserVariables) {
             m_previousUserDirs.append(qgetenv(name));
             qputenv(name, m_userDirs.filePath(QString::fromLatin1(name)).toUtf8());
@@ -54,7 +59,7 @@ public:
         Clock::setSource([today] { return today; });
     }
 
-    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
 
     void write(const QString &relative, const QByteArray &bytes) const
     {
@@ -83,6 +88,7 @@ private:
     static constexpr const char *UserVariables[] = {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
 
     QTemporaryDir m_dir;
+    QString m_root;
     QTemporaryDir m_userDirs;
     QList<QByteArray> m_previousUserDirs;
     QString m_previous;

@@ -2,6 +2,18 @@
 
 #include <QTest>
 
+namespace {
+
+// i * i + add in 32 bits, wrapping around as two's complement: the squares
+// of the positions of a few pieces overflow, which is what keeps the test
+// data from repeating. Computed unsigned, where the wrap is defined.
+qint32 wrappedSquare(int i, int add = 0)
+{
+    return qint32(quint32(i) * quint32(i) + quint32(add));
+}
+
+} // namespace
+
 class TestLh5Encoder final : public QObject
 {
     Q_OBJECT
@@ -30,8 +42,8 @@ private Q_SLOTS:
     void samePiecesSameStream()
     {
         QByteArray data;
-        for (int i = 0; i < 3 * Lh5Encoder::kPieceBytes; ++i)
-            data.append(char('a' + (i * i / 3 + i / 11) % 23));
+        for (int i = 0; i < 3 * Lh5Encoder::PieceBytes; ++i)
+            data.append(char('a' + (wrappedSquare(i) / 3 + i / 11) % 23));
         const Lh5Encoder::Result first = Lh5Encoder().encode(data);
         QCOMPARE(first.outcome, Lh5Encoder::Outcome::Packed);
         for (int round = 0; round < 3; ++round)
@@ -42,8 +54,8 @@ private Q_SLOTS:
     {
         // more than one piece, so that the other threads' work is counted
         QByteArray data;
-        for (int i = 0; i < 2 * Lh5Encoder::kPieceBytes + 300000; ++i)
-            data.append(char('a' + (i * i + i / 7) % 26));
+        for (int i = 0; i < 2 * Lh5Encoder::PieceBytes + 300000; ++i)
+            data.append(char('a' + wrappedSquare(i, i / 7) % 26));
         Lh5Encoder::Settings settings;
         settings.blockCodes = 1000;
         QList<qint64> seen;
