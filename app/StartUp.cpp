@@ -58,11 +58,12 @@ bool StartUp::claimJournal(InstanceLock &lock)
             break;
         QThread::msleep(100);
     }
-    QMessageBox::warning(nullptr, Application::title(),
-                         QStringLiteral("この日記フォルダ %1 は、すでに起動している Quillory が使っていますが、応答がありません。"
-                                        "何も書き込まずに終了します。先に起動している Quillory を終了してから、"
-                                        "もう一度起動してください。")
-                             .arg(QDir::toNativeSeparators(QDir::currentPath())));
+    QMessageBox::warning(
+        nullptr, Application::title(),
+        QStringLiteral("この日記フォルダ %1 は、すでに起動している Quillory が使っていますが、応答がありません。"
+                       "何も書き込まずに終了します。先に起動している Quillory を終了してから、"
+                       "もう一度起動してください。")
+            .arg(QDir::toNativeSeparators(QDir::currentPath())));
     return false;
 }
 

@@ -19,16 +19,16 @@
 #include "ViewSettings.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
-#include <QTextDocument>
-#include <QVBoxLayout>
-#include <QCloseEvent>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
 
 TMemoForm *MemoForm = nullptr;
 
@@ -50,7 +50,8 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
     , NoticeLabel(new QLabel)
     , ChangeBar(new OutsideChangeBar)
     , m_recovery(QDir::currentPath())
-    , m_keeper(new RecoveryKeeper(m_recovery, [this] { return recoveryCopy(); }, this))
+    , m_keeper(new RecoveryKeeper(
+          m_recovery, [this] { return recoveryCopy(); }, this))
     , m_watch(new EntryWatch(this))
 {
     setObjectName(QStringLiteral("MemoForm"));
@@ -186,7 +187,8 @@ void TMemoForm::FormCreate()
                          .arg(m_store.fileName()));
         break;
     case EntryStore::Loaded::ConflictCopy:
-        makeReadOnly(QStringLiteral("%1 は同期ツールなどが残した別の版のファイルのため、日記としては開かず、書き換えもしません。")
+        makeReadOnly(QStringLiteral(
+                         "%1 は同期ツールなどが残した別の版のファイルのため、日記としては開かず、書き換えもしません。")
                          .arg(m_store.fileName()));
         return;
     case EntryStore::Loaded::Text: {
@@ -296,8 +298,9 @@ bool TMemoForm::save(OnConflict onConflict)
                 offerChoice(std::move(disk));
                 return false;
             }
-            ErrorBox::note(QStringLiteral("%1 はほかのプログラムでも変更されていたため、そちらの文章を %2 として残しました")
-                               .arg(disk.path, keepDiskVersion(disk)));
+            ErrorBox::note(
+                QStringLiteral("%1 はほかのプログラムでも変更されていたため、そちらの文章を %2 として残しました")
+                    .arg(disk.path, keepDiskVersion(disk)));
             break;
         case EntryStore::Disk::Same:
             break;
@@ -309,7 +312,8 @@ bool TMemoForm::save(OnConflict onConflict)
             return true;
         }
     }
-    throw AppError(QStringLiteral("ほかのプログラムが %1 を書き換え続けているため、保存できません").arg(m_store.fileName()));
+    throw AppError(
+        QStringLiteral("ほかのプログラムが %1 を書き換え続けているため、保存できません").arg(m_store.fileName()));
 }
 
 void TMemoForm::markSaved()
@@ -321,7 +325,8 @@ void TMemoForm::markSaved()
 
 QString TMemoForm::keepDiskVersion(const EntryStore::Disk &disk)
 {
-    const QString side = EntryFiles::sideCopyPath(disk.path, QStringLiteral("ディスク上の版"), QDateTime::currentDateTime());
+    const QString side =
+        EntryFiles::sideCopyPath(disk.path, QStringLiteral("ディスク上の版"), QDateTime::currentDateTime());
     // The bytes as they are: whatever the other program wrote, in its
     // encoding, survives as it was.
     if (!AtomicFile::write(side, disk.bytes))

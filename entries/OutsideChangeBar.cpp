@@ -44,8 +44,9 @@ OutsideChangeBar::OutsideChangeBar(QWidget *parent)
 
 void OutsideChangeBar::showFor(const QString &path)
 {
-    MessageLabel->setText(QStringLiteral("ほかのプログラムが %1 を書き換えました。この画面の文章はまだ保存されていません。"
-                                         "どちらを残すか選んでください。")
-                              .arg(QDir::toNativeSeparators(path)));
+    MessageLabel->setText(
+        QStringLiteral("ほかのプログラムが %1 を書き換えました。この画面の文章はまだ保存されていません。"
+                       "どちらを残すか選んでください。")
+            .arg(QDir::toNativeSeparators(path)));
     show();
 }

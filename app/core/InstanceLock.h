@@ -14,9 +14,9 @@ public:
     explicit InstanceLock(const QString &stateFolder);
 
     enum class Taken {
-        Held,          // by this run now
+        Held, // by this run now
         HeldByAnother, // a running instance holds the journal
-        Unavailable,   // the lock file cannot be made (the state folder is not writable)
+        Unavailable, // the lock file cannot be made (the state folder is not writable)
     };
     Taken take();
 

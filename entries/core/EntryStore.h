@@ -17,8 +17,8 @@ class EntryStore final
 {
 public:
     enum class Loaded {
-        Nothing,  // no place could be read: a new entry
-        Text,     // the text of the first place that could be read
+        Nothing, // no place could be read: a new entry
+        Text, // the text of the first place that could be read
         TooLarge, // a place holds more than the editor can keep whole
         Unreadable, // a place holds a file that could not be read whole
         ConflictCopy, // the title names a sync tool's conflict file, never an entry
@@ -39,8 +39,8 @@ public:
     {
         enum Kind {
             Same,
-            Changed,    // other bytes, or a file where there was none (bytes hold them)
-            Gone,       // the file read or written is no longer there
+            Changed, // other bytes, or a file where there was none (bytes hold them)
+            Gone, // the file read or written is no longer there
             Unreadable, // a file is there but cannot be read whole
         };
         Kind kind = Same;

@@ -35,10 +35,10 @@ private Q_SLOTS:
 
 void TestIndexStore::keepsAnotherProgramsVersion_data()
 {
-    QTest::addColumn<bool>("existed");  // an index file was there to load
+    QTest::addColumn<bool>("existed"); // an index file was there to load
     QTest::addColumn<QString>("change"); // what another program did while the tree was open
     QTest::addColumn<bool>("damagedCopyThere"); // Quillory-1.qix is taken already
-    QTest::addColumn<QString>("kept");  // the copy's name; empty: none
+    QTest::addColumn<QString>("kept"); // the copy's name; empty: none
 
     QTest::newRow("untouched") << true << u""_s << false << u""_s;
     QTest::newRow("rewritten with the same bytes") << true << u"touch"_s << false << u""_s;
@@ -63,8 +63,7 @@ void TestIndexStore::keepsAnotherProgramsVersion()
     if (existed)
         IndexStore::load(nodes);
     // This run's own change, which the file must get.
-    nodes.add(nodes.roots().empty() ? nodes.add(nullptr, sj(u"2000年"_s)) : nodes.roots().front().get(),
-              sj(u"12月"_s));
+    nodes.add(nodes.roots().empty() ? nodes.add(nullptr, sj(u"2000年"_s)) : nodes.roots().front().get(), sj(u"12月"_s));
     const QByteArray mine = nodes.toBytes();
 
     if (change == u"touch")

@@ -77,8 +77,8 @@ void TestInstanceLock::holders()
     const QString folder = state.filePath(u"journal-0123456789abcdef"_s);
     pid_t pid = 0;
     if (!other.isEmpty()) {
-        pid = otherRun(other == u"elsewhere" ? state.filePath(u"other-0123456789abcdef"_s) : folder,
-                       other != u"crashed");
+        pid =
+            otherRun(other == u"elsewhere" ? state.filePath(u"other-0123456789abcdef"_s) : folder, other != u"crashed");
         QVERIFY(pid > 0);
         if (other == u"crashed")
             QCOMPARE(waitpid(pid, nullptr, 0), pid);

@@ -39,8 +39,8 @@ void TestEntryEncoding::kind_data()
     // Never mistaken for UTF-8.
     QTest::newRow("empty") << QByteArray() << Cp932 << QString();
     QTest::newRow("pure ASCII") << "Dear diary,\r\nrain.\r\n"_ba << Cp932 << u"Dear diary,\nrain.\n"_s;
-    QTest::newRow("code page 932 sentence") << sj(u"今日は晴れ。\r\n散歩に行った。"_s) << Cp932
-                                            << u"今日は晴れ。\n散歩に行った。"_s;
+    QTest::newRow("code page 932 sentence")
+        << sj(u"今日は晴れ。\r\n散歩に行った。"_s) << Cp932 << u"今日は晴れ。\n散歩に行った。"_s;
     QTest::newRow("one kana") << sj(u"あ"_s) << Cp932 << u"あ"_s;
     QTest::newRow("one kanji") << sj(u"日"_s) << Cp932 << u"日"_s;
     QTest::newRow("half-width kana that is valid UTF-8 (ý)") << sj(u"ﾃｽ"_s) << Cp932 << u"ﾃｽ"_s;
@@ -48,10 +48,9 @@ void TestEntryEncoding::kind_data()
     QTest::newRow("half-width kana words") << sj(u"ﾃﾞｰﾀ ｶﾞ ｱﾙ"_s) << Cp932 << u"ﾃﾞｰﾀ ｶﾞ ｱﾙ"_s;
     QTest::newRow("kanji whose bytes begin like UTF-8 (縺れ)") << sj(u"縺れ"_s) << Cp932 << u"縺れ"_s;
     QTest::newRow("stray lead byte") << "a\x81"_ba << Cp932 << u"a\uF781"_s;
-    QTest::newRow("NUL in otherwise valid UTF-8") << "\xE6\x97\xA5\0"_ba << Cp932
-                                                  << Cp932::decode("\xE6\x97\xA5\0"_ba);
-    QTest::newRow("byte order mark, then code page 932") << "\xEF\xBB\xBF\x82\xA0"_ba << Cp932
-                                                         << Cp932::decode("\xEF\xBB\xBF\x82\xA0"_ba);
+    QTest::newRow("NUL in otherwise valid UTF-8") << "\xE6\x97\xA5\0"_ba << Cp932 << Cp932::decode("\xE6\x97\xA5\0"_ba);
+    QTest::newRow("byte order mark, then code page 932")
+        << "\xEF\xBB\xBF\x82\xA0"_ba << Cp932 << Cp932::decode("\xEF\xBB\xBF\x82\xA0"_ba);
     // The two readings are equally sensible: the journal's own encoding wins.
     QTest::newRow("accented Latin only") << "caf\xC3\xA9"_ba << Cp932 << u"cafﾃｩ"_s;
 
@@ -65,8 +64,12 @@ void TestEntryEncoding::kind_data()
     QTest::newRow("one kanji (荳 and a stray byte)") << u"一"_s.toUtf8() << Utf8 << u"一"_s;
     QTest::newRow("with an emoji") << u"晴れ😀"_s.toUtf8() << Utf8 << u"晴れ😀"_s;
     QTest::newRow("accented Latin beside Japanese") << u"café で朝食"_s.toUtf8() << Utf8 << u"café で朝食"_s;
-    QTest::newRow("byte order mark and ASCII") << "\xEF\xBB\xBF" "abc"_ba << Utf8 << u"abc"_s;
-    QTest::newRow("byte order mark, lone LF and CR") << "\xEF\xBB\xBF" "a\nb\rc"_ba << Utf8 << u"a\nb\nc"_s;
+    QTest::newRow("byte order mark and ASCII") << "\xEF\xBB\xBF"
+                                                  "abc"_ba
+                                               << Utf8 << u"abc"_s;
+    QTest::newRow("byte order mark, lone LF and CR") << "\xEF\xBB\xBF"
+                                                        "a\nb\rc"_ba
+                                                     << Utf8 << u"a\nb\nc"_s;
 }
 
 void TestEntryEncoding::kind()

@@ -126,7 +126,8 @@ void TestEntryFiles::conflictCopies_data()
     QTest::newRow("no date") << u"買い物.TXT"_s << false;
     QTest::newRow("a title with a date and time in brackets, no copy") << u"会議 (2000-11-20).TXT"_s << false;
     QTest::newRow("Syncthing") << u"2000年11月20日.sync-conflict-20001120-101500-ABCDEFG.TXT"_s << true;
-    QTest::newRow("Syncthing, month folder") << u"11月/2000年11月20日.sync-conflict-20001120-101500-ABCDEFG.TXT"_s << true;
+    QTest::newRow("Syncthing, month folder")
+        << u"11月/2000年11月20日.sync-conflict-20001120-101500-ABCDEFG.TXT"_s << true;
     QTest::newRow("Dropbox") << u"2000年11月20日 (Taro's conflicted copy 2000-11-20).TXT"_s << true;
     QTest::newRow("Nextcloud") << u"2000年11月20日 (conflicted copy 2000-11-20 101500).TXT"_s << true;
     QTest::newRow("ownCloud") << u"2000年11月20日_conflict-20001120-101500.TXT"_s << true;
@@ -136,8 +137,8 @@ void TestEntryFiles::conflictCopies_data()
     QTest::newRow("this program's side copy")
         << EntryFiles::sideCopyPath(DayName, u"ディスク上の版"_s, QDateTime(QDate(2000, 11, 20), QTime(10, 15)))
         << true;
-    QTest::newRow("this program's second side copy") << u"2000年11月20日 (ディスク上の版 2000-11-20 10.15.00 2).TXT"_s
-                                                     << true;
+    QTest::newRow("this program's second side copy")
+        << u"2000年11月20日 (ディスク上の版 2000-11-20 10.15.00 2).TXT"_s << true;
 }
 
 void TestEntryFiles::conflictCopies()

@@ -60,27 +60,27 @@ private Q_SLOTS:
 
 void TestEntryStore::look_data()
 {
-    QTest::addColumn<QString>("file");   // where the entry's file is when the window opens; "" none
+    QTest::addColumn<QString>("file"); // where the entry's file is when the window opens; "" none
     QTest::addColumn<QString>("change"); // what another program does then
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("untouched") << InMonth << u""_s << int(EntryStore::Disk::Same) << InMonth << QByteArray();
-    QTest::newRow("same bytes by rename, older time: no change") << InMonth << u"touch"_s
-                                                                 << int(EntryStore::Disk::Same) << InMonth << QByteArray();
-    QTest::newRow("other bytes by rename, older time") << InMonth << u"rename"_s << int(EntryStore::Disk::Changed)
-                                                       << InMonth << "theirs"_ba;
-    QTest::newRow("other bytes in place") << Day << u"in place"_s << int(EntryStore::Disk::Changed) << Day
-                                          << "theirs"_ba;
-    QTest::newRow("other bytes, same size") << Day << u"same size"_s << int(EntryStore::Disk::Changed) << Day
-                                            << "xxxxxxxxxxx"_ba;
+    QTest::newRow("same bytes by rename, older time: no change")
+        << InMonth << u"touch"_s << int(EntryStore::Disk::Same) << InMonth << QByteArray();
+    QTest::newRow("other bytes by rename, older time")
+        << InMonth << u"rename"_s << int(EntryStore::Disk::Changed) << InMonth << "theirs"_ba;
+    QTest::newRow("other bytes in place")
+        << Day << u"in place"_s << int(EntryStore::Disk::Changed) << Day << "theirs"_ba;
+    QTest::newRow("other bytes, same size")
+        << Day << u"same size"_s << int(EntryStore::Disk::Changed) << Day << "xxxxxxxxxxx"_ba;
     QTest::newRow("deleted") << InMonth << u"delete"_s << int(EntryStore::Disk::Gone) << InMonth << QByteArray();
-    QTest::newRow("too large to read now") << Day << u"too large"_s << int(EntryStore::Disk::Unreadable) << Day
-                                           << QByteArray();
+    QTest::newRow("too large to read now")
+        << Day << u"too large"_s << int(EntryStore::Disk::Unreadable) << Day << QByteArray();
     QTest::newRow("new entry, nothing made") << u""_s << u""_s << int(EntryStore::Disk::Same) << Day << QByteArray();
-    QTest::newRow("new entry, made in a month folder") << u""_s << u"make in month folder"_s
-                                                       << int(EntryStore::Disk::Changed) << InMonth << "theirs"_ba;
+    QTest::newRow("new entry, made in a month folder")
+        << u""_s << u"make in month folder"_s << int(EntryStore::Disk::Changed) << InMonth << "theirs"_ba;
 }
 
 void TestEntryStore::look()
@@ -110,7 +110,7 @@ void TestEntryStore::save_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("adopt"); // the window took what the look found
     QTest::addColumn<int>("saved");
-    QTest::addColumn<QString>("path");       // where the file is afterwards
+    QTest::addColumn<QString>("path"); // where the file is afterwards
     QTest::addColumn<QByteArray>("content"); // what it holds
 
     const int Written = int(EntryStore::Saved::Written);
@@ -119,14 +119,14 @@ void TestEntryStore::save_data()
     QTest::newRow("touched only") << InMonth << u"touch"_s << false << Written << InMonth << "mine"_ba;
     QTest::newRow("changed, not seen: held back") << InMonth << u"rename"_s << false << Held << InMonth << "theirs"_ba;
     QTest::newRow("changed, seen") << InMonth << u"rename"_s << true << Written << InMonth << "mine"_ba;
-    QTest::newRow("deleted, not seen: held back") << InMonth << u"delete"_s << false << Held << InMonth
-                                                  << "<missing>"_ba;
-    QTest::newRow("deleted, seen: written again in its place") << InMonth << u"delete"_s << true << Written << InMonth
-                                                               << "mine"_ba;
-    QTest::newRow("new entry, made meanwhile, not seen") << u""_s << u"make in month folder"_s << false << Held
-                                                         << InMonth << "theirs"_ba;
-    QTest::newRow("new entry, made meanwhile, seen") << u""_s << u"make in month folder"_s << true << Written
-                                                     << InMonth << "mine"_ba;
+    QTest::newRow("deleted, not seen: held back")
+        << InMonth << u"delete"_s << false << Held << InMonth << "<missing>"_ba;
+    QTest::newRow("deleted, seen: written again in its place")
+        << InMonth << u"delete"_s << true << Written << InMonth << "mine"_ba;
+    QTest::newRow("new entry, made meanwhile, not seen")
+        << u""_s << u"make in month folder"_s << false << Held << InMonth << "theirs"_ba;
+    QTest::newRow("new entry, made meanwhile, seen")
+        << u""_s << u"make in month folder"_s << true << Written << InMonth << "mine"_ba;
 }
 
 void TestEntryStore::save()
