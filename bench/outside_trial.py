@@ -5,7 +5,9 @@ entry windows, another program rewriting the entry files at random moments
 bytes), typing, window switches and answers to the change bar in between,
 and now and then a rewrite landing in the shutdown's saves. Prints per
 trial and in total: trials, texts lost, conflict copies made, false alarms
-for files whose content nobody changed.
+(a copy kept of, or a write to, an entry whose content nobody changed; in
+trials where the other program only rewrites the same bytes, the change bar
+or a notice shown at all).
 
     /usr/bin/python3 bench/outside_trial.py build/test/app/quillory [trials, default 120] [seed]
 """
@@ -62,7 +64,8 @@ def main():
     print(f"texts lost                       {totals['lost']}")
     print(f"saved, then replaced by the other program itself  {totals['replaced_by_other']}")
     print(f"conflict copies made             {totals['copies']}")
-    print(f"false alarms (untouched files)   {totals['false_alarms']}")
+    print(f"false alarms                     {totals['false_alarms']} (copies of or writes to untouched entries;"
+          " the bar or a notice where nothing changed)")
     print(f"shutdown boxes naming copies     {totals['boxes']}")
     print(f"time                             {time.time() - started:.0f} s")
     return 0 if totals["lost"] == 0 and totals["false_alarms"] == 0 and failed == 0 else 1

@@ -17,24 +17,66 @@ bench/outside_trial.py (many, with figures)."""
 
 import ctypes
 import os
-import random
 import shutil
 import subprocess
 import tempfile
 import time
 
 import recovery_trial
-from recovery_trial import Program, close_request, files_of
+from quillory_session import WAIT, wait_until
+from recovery_trial import Program, files_of
 
 SETTINGS = recovery_trial.SETTINGS
 INDEX = recovery_trial.INDEX
-TREE_X = recovery_trial.TREE_X
-FIRST_ROW_Y = recovery_trial.FIRST_ROW_Y
-ROW_HEIGHT = recovery_trial.ROW_HEIGHT
 ENTRIES = recovery_trial.ENTRIES  # "19", "20" -> file name
-ROWS = {"19": 2, "20": 3}
 BOX_TITLE = r"^Quillory Version 1\.11$"
 SIDE_MARK = "(ディスク上の版 ".encode("utf-8")
+# The change bar's buttons, as the program names them to assistive tools.
+DIFFERENCE = "違いを表示(D)"
+TAKE_DISK = "ディスク上の版にする(R)"
+KEEP_OWN = "この画面の文章を残す(K)"
+# What the notices above an entry's text say when another program changed,
+# replaced or deleted its file.
+NOTICE_MARK = "ほかのプログラム"
+
+
+def title_of(key):
+    return f"2000年11月{key}日"
+
+
+def bar_shown(program, title):
+    """Whether the entry window with this title shows its change bar."""
+    frame = program.control("frame", title)
+    return bool(program.controls("push button", KEEP_OWN, within=frame))
+
+
+def alarm_shown(program, title):
+    """Whether the entry window with this title says another program did
+    something to its file: the change bar, or a notice."""
+    frame = program.control("frame", title)
+    if program.controls("push button", KEEP_OWN, within=frame):
+        return True
+    return any(NOTICE_MARK in label.name for label in program.controls("label", within=frame))
+
+
+def answer_boxes_until_the_end(program, timeout=3 * WAIT):
+    """Confirms each box the program shows (the shutdown names the copies
+    it kept: read, then OK) until it ends; how many there were."""
+    boxes = 0
+    deadline = time.monotonic() + timeout
+    while program.proc.poll() is None:
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"the program did not end after {boxes} boxes:\n" + program.output())
+        ids = [int(w) for w in program.xdotool("search", "--all", "--onlyvisible", "--pid", str(program.proc.pid),
+                                                "--name", BOX_TITLE, check=False).split()]
+        if not ids:
+            time.sleep(0.05)
+            continue
+        program.focus(ids[0])
+        program.key("Return")
+        wait_until(lambda: program.proc.poll() is not None or not program.mapped(ids[0]), "the box to close")
+        boxes += 1
+    return boxes
 
 
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -175,15 +217,14 @@ class Trial:
         touched = set()         # entries another program rewrote with the same bytes
         typed_into = set()
         touches = 0
-        program = Program(self.binary, self.journal, self.state, self.x.name)
+        alarms = 0              # the bar or a notice in a calm trial, where nothing changed
+        program = Program(self.binary, self.journal, self.state, self.x)
         try:
             main = program.find("^Quillory( |$)")
-            if main is None or not program.wait_title(main, "[2000年11月20日]"):
-                raise RuntimeError("today's entry did not open")
-            program.xdotool("windowfocus", "--sync", str(main))
-            program.click(main, TREE_X, FIRST_ROW_Y + ROWS["19"] * ROW_HEIGHT)
-            if not program.wait_title(main, "[2000年11月19日]"):
-                raise RuntimeError("the second entry did not open")
+            program.wait_title(main, "[2000年11月20日]")
+            program.focus(main)
+            program.open_day(main, "19")
+            program.wait_typing_goes_to(title_of("19"))
             current = "19"
             # A calm trial: the other program only rewrites what is there
             # (every alarm would be a false one).
@@ -197,14 +238,15 @@ class Trial:
                     print(f"  step {step} (window {current})", flush=True)
                 if step == "switch":
                     current = "20" if current == "19" else "19"
-                    program.click(main, TREE_X, FIRST_ROW_Y + ROWS[current] * ROW_HEIGHT)
-                    if not program.wait_title(main, f"[2000年11月{current}日]", timeout=5):
-                        raise RuntimeError("switching windows failed")
+                    program.open_day(main, current)
+                    program.wait_typing_goes_to(title_of(current))
                 elif step in ("type", "type while rewritten"):
                     token = self.token("typed")
                     typing = subprocess.Popen(["xdotool", "type", "--delay", "15", f" {token} "],
                                               env=dict(os.environ, DISPLAY=self.x.name))
                     if step == "type while rewritten":
+                        # The other program's write lands at a random
+                        # moment of the typing.
                         time.sleep(rng.uniform(0.0, 0.3))
                         key = rng.choice(list(ENTRIES))
                         if calm:
@@ -227,16 +269,24 @@ class Trial:
                     touched.add(key)
                     touches += 1
                 elif step == "decide":
-                    # What the bar offers, if it is there; without it the
-                    # keys type a letter, which loses nothing.
-                    time.sleep(0.6)
-                    program.xdotool("key", rng.choice(["alt+k", "alt+r"]))
-                    typed_into.add(current)
+                    # What the bar offers, once the watch has looked (the
+                    # program idle), if it is there.
+                    program.wait_idle()
+                    if bar_shown(program, title_of(current)):
+                        frame = program.control("frame", title_of(current))
+                        name = rng.choice([KEEP_OWN, TAKE_DISK])
+                        program.click_control(program.control("push button", name, within=frame))
+                        typed_into.add(current)
+                if calm and step != "pause":
+                    program.wait_idle()
+                    if alarm_shown(program, title_of(current)):
+                        alarms += 1
+                # The next step comes at a random moment.
                 time.sleep(rng.uniform(0.0, 0.8))
             # The end, sometimes with another program's write landing in
             # the middle of the shutdown's saves.
             shutdown_rewrite = rng.random() < 0.4
-            close_request(self.x.display, main)
+            program.close_window(main)
             if shutdown_rewrite:
                 time.sleep(rng.uniform(0.0, 0.3))
                 key = rng.choice(list(ENTRIES))
@@ -247,18 +297,11 @@ class Trial:
                 else:
                     self.rewrite(key, True)
                     changed.add(key)
-            boxes = 0
-            deadline = time.time() + 30
-            while program.proc.poll() is None and time.time() < deadline:
-                box = program.xdotool("search", "--onlyvisible", "--name", BOX_TITLE).split()
-                if box:
-                    # The shutdown names the copies it kept: read, then OK.
-                    boxes += 1
-                    program.xdotool("windowfocus", "--sync", box[0])
-                    program.xdotool("key", "Return")
-                time.sleep(0.2)
-            if program.proc.poll() is None:
-                raise RuntimeError("the program did not end")
+            # Qt without a window manager drops a close request now and
+            # then: request_close sends it again when nothing happens.
+            if program.proc.poll() is None and program.mapped(main):
+                program.request_close(main)
+            boxes = answer_boxes_until_the_end(program)
         finally:
             program.kill()
 
@@ -272,7 +315,7 @@ class Trial:
         lost = [t for t in typed + self.outside if t not in on_disk and t not in replaced]
         overwritten_outside = [t for t in typed if t not in on_disk and t in replaced]
         copies = side_copies(self.journal)
-        false_alarms = 0
+        false_alarms = alarms
         for key in ENTRIES:
             stem = ENTRIES[key][:-4]
             mine = [c for c in copies if c.startswith(stem + " (")]
