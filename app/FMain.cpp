@@ -467,6 +467,23 @@ QString TMainForm::restoreRecoveryCopy(const RecoveryCheck::Offer &offer)
     return notice;
 }
 
+void TMainForm::comeForward()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    // A box that waits for an answer stays in front of the window it
+    // belongs to.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    // A window manager that keeps the focus where the person is typing
+    // shows at least that the window wants attention.
+    QApplication::alert(this);
+}
+
 void TMainForm::keepRecoveryCopies()
 {
     for (TMemoForm *form : m_windows->all())
@@ -483,7 +500,14 @@ void TMainForm::shutDown()
     // all save, and the settings be written. The failures are shown
     // together at the end.
     ErrorBox::Collect failures;
-    ErrorBox::guard([this] { IndexStore::save(*m_nodes); });
+    ErrorBox::guard([this] {
+        const QString kept = IndexStore::save(*m_nodes);
+        if (!kept.isEmpty()) {
+            ErrorBox::note(QStringLiteral("目次ファイル %1 は、読み込んだ後にほかのプログラムで変更されていました。"
+                                          "そちらの版は %2 として残し、%1 にはこの画面の目次を保存しました")
+                               .arg(IndexStore::fileName(), kept));
+        }
+    });
     m_windows->destroyAll();
     ErrorBox::guard([this] {
         WindowPlacement::writeAtShutdown(Clock::today(), frameGeometry(), MainWindowPlacement::state(this));

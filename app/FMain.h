@@ -74,6 +74,9 @@ public:
     // Writes the recovery copy of every entry window with changes it does
     // not hold yet: when the program is asked to end.
     void keepRecoveryCopies();
+    // Brings the window (and a box it shows) in front of the others: a
+    // later start on the same journal folder asked for it.
+    void comeForward();
     // Opens the entry of a recovery copy left by an earlier run with the
     // copy's text as unsaved changes. When the file changed after the copy
     // was made, the file's text is first kept beside it; the returned text

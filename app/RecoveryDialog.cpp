@@ -2,15 +2,14 @@
 
 #include "AppError.h"
 #include "Cp932.h"
+#include "DifferenceView.h"
 #include "EntryText.h"
 #include "LineDiff.h"
 
 #include <QDateTime>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -169,7 +168,7 @@ void RecoveryDialog::laterRow(int row)
 QString RecoveryDialog::differenceOf(int row) const
 {
     const RecoveryCheck::Offer &offer = m_offers.at(row);
-    const QString disk = offer.diskBytes ? EntryText::toEditor(*offer.diskBytes) : QString();
+    const QString disk = offer.diskBytes ? EntryText::fromFile(*offer.diskBytes).text : QString();
     return QStringLiteral("- ディスク上のファイル %1\n+ 復旧用のコピー\n\n").arg(offer.diskFile)
            + LineDiff::toText(LineDiff::compare(linesOf(disk), linesOf(offer.copy.text)));
 }
@@ -178,17 +177,6 @@ void RecoveryDialog::showDifference(int row)
 {
     if (row < 0 || row >= m_offers.size())
         return;
-    QDialog view(this);
-    view.setWindowTitle(QStringLiteral("違い: %1").arg(Cp932::decode(m_offers.at(row).copy.title)));
-    auto *column = new QVBoxLayout(&view);
-    auto *text = new QPlainTextEdit(&view);
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setPlainText(differenceOf(row));
-    column->addWidget(text);
-    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, &view);
-    connect(close, &QDialogButtonBox::rejected, &view, &QDialog::reject);
-    column->addWidget(close);
-    view.resize(640, 480);
+    DifferenceView view(Cp932::decode(m_offers.at(row).copy.title), differenceOf(row), this);
     view.exec();
 }

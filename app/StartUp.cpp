@@ -10,13 +10,16 @@
 #include "RecoveryCheck.h"
 #include "RecoveryDialog.h"
 #include "RecoveryStore.h"
+#include "RunningInstance.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QThread>
 
 #include <memory>
 
@@ -41,8 +44,37 @@ void StartUp::offerRecovery(TMainForm &form)
     dialog.exec();
 }
 
+bool StartUp::claimJournal(InstanceLock &lock)
+{
+    // The other run may be starting (its window not built yet) or ending
+    // (its files being written): it gets a few moments to answer or to go.
+    const QDeadlineTimer deadline(AnswerWaitMs);
+    for (;;) {
+        if (lock.take() != InstanceLock::Taken::HeldByAnother)
+            return true;
+        if (RunningInstance::askToComeForward(lock.serverName(), int(qMin<qint64>(deadline.remainingTime(), 1000))))
+            return false;
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(100);
+    }
+    QMessageBox::warning(
+        nullptr, Application::title(),
+        QStringLiteral("この日記フォルダ %1 は、すでに起動している Quillory が使っていますが、応答がありません。"
+                       "何も書き込まずに終了します。先に起動している Quillory を終了してから、"
+                       "もう一度起動してください。")
+            .arg(QDir::toNativeSeparators(QDir::currentPath())));
+    return false;
+}
+
 int StartUp::run()
 {
+    // One run per journal folder, decided before anything is read or
+    // written: a second start only brings the first one forward.
+    InstanceLock lock(RecoveryStore(QDir::currentPath()).folder());
+    if (!claimJournal(lock))
+        return 0;
+
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TAboutForm> aboutForm;
     bool ending = false;
@@ -69,6 +101,14 @@ int StartUp::run()
             mainForm->keepRecoveryCopies();
     });
 
+    RunningInstance instance;
+    QObject::connect(&instance, &RunningInstance::comeForwardRequested, &instance, [&] {
+        if (mainForm && !ending)
+            mainForm->comeForward();
+    });
+    if (lock.isLocked())
+        instance.listen(lock.serverName());
+
     const bool started = ErrorBox::guard([&] {
         mainForm = std::make_unique<TMainForm>();
         MainForm = mainForm.get();
@@ -76,8 +116,6 @@ int StartUp::run()
         AboutForm = aboutForm.get();
         dayChangeCheck(*mainForm);
     });
-    // Another run holding the journal owns the copies there.
-    InstanceLock lock(RecoveryStore(QDir::currentPath()).folder());
     if (started) {
         if (mainForm->windowState() & Qt::WindowMinimized)
             mainForm->showMinimized();
@@ -85,11 +123,16 @@ int StartUp::run()
             mainForm->show();
         if (!mainForm->startNotice().isEmpty())
             QMessageBox::information(mainForm.get(), Application::title(), mainForm->startNotice());
-        if (lock.tryLock())
+        // Without the lock (a state folder that cannot be written) another
+        // run might hold the copies: they are left for a start that has it.
+        if (lock.isLocked())
             offerRecovery(*mainForm);
         QApplication::exec();
     }
     ending = true;
+    // A later start waits for the lock instead of asking a window that is
+    // going.
+    instance.close();
     // The About window goes first, then the main window, whose destruction
     // saves the tree, the entries and the settings.
     aboutForm.reset();

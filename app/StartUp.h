@@ -1,5 +1,6 @@
 #pragma once
 
+class InstanceLock;
 class TMainForm;
 
 // The program from start to end: the main window and the About window are
@@ -19,4 +20,13 @@ public:
 
     // Offers what recovery copies an earlier run left, one window for all.
     static void offerRecovery(TMainForm &form);
+
+    // Takes the journal folder's lock, or, when a running instance holds
+    // it, asks that one to bring its window forward (and says so in a box
+    // when it does not answer). False when this start must end without
+    // touching the journal.
+    static bool claimJournal(InstanceLock &lock);
+
+    // How long a later start waits for the running instance's answer.
+    static constexpr int AnswerWaitMs = 5000;
 };

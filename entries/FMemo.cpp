@@ -1,34 +1,58 @@
 #include "FMemo.h"
 
 #include "AppError.h"
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "Cp932.h"
+#include "DifferenceView.h"
+#include "EntryFiles.h"
 #include "EntryText.h"
+#include "EntryWatch.h"
 #include "ErrorBox.h"
+#include "FileMessages.h"
+#include "LineDiff.h"
 #include "MemoEdit.h"
 #include "MemoIcon.h"
+#include "OutsideChangeBar.h"
 #include "RecoveryKeeper.h"
 #include "TemplateStore.h"
 #include "ViewSettings.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <QCloseEvent>
-#include <QMdiArea>
-#include <QScrollBar>
 
 TMemoForm *MemoForm = nullptr;
+
+namespace {
+
+// How often a save looks again when the file keeps changing under it.
+constexpr int MaxLooks = 3;
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
 
 TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
     : QMdiSubWindow(owner)
     , Memo(new MemoEdit)
     , NoticeLabel(new QLabel)
+    , ChangeBar(new OutsideChangeBar)
     , m_recovery(QDir::currentPath())
-    , m_keeper(new RecoveryKeeper(m_recovery, [this] { return recoveryCopy(); }, this))
+    , m_keeper(new RecoveryKeeper(
+          m_recovery, [this] { return recoveryCopy(); }, this))
+    , m_watch(new EntryWatch(this))
 {
     setObjectName(QStringLiteral("MemoForm"));
     setWindowIcon(MemoIcon::icon());
@@ -47,6 +71,7 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(NoticeLabel);
+    column->addWidget(ChangeBar);
     column->addWidget(Memo, 1);
     setWidget(body);
     setFocusProxy(Memo);
@@ -55,6 +80,12 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
         ErrorBox::guard([&] { MemoKeyUp(key, shift); });
     });
     connect(Memo->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (m_reloading)
+            return;
+        if (m_noticeFades) {
+            m_noticeFades = false;
+            showNotice(QString());
+        }
         if (Memo->modified() && !m_readOnly)
             m_keeper->changed();
     });
@@ -67,6 +98,14 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
         showNotice(QStringLiteral("復旧用のコピーを %1 に書き込めません。文章はまだ保存されていません。")
                        .arg(QDir::toNativeSeparators(m_recovery.recoveryFolder())));
     });
+
+    connect(m_watch, &EntryWatch::changed, this, [this] { ErrorBox::guard([this] { checkDisk(); }); });
+    connect(ChangeBar->DifferenceButton, &QPushButton::clicked, this,
+            [this] { ErrorBox::guard([this] { DifferenceButtonClick(); }); });
+    connect(ChangeBar->TakeDiskButton, &QPushButton::clicked, this,
+            [this] { ErrorBox::guard([this] { TakeDiskButtonClick(); }); });
+    connect(ChangeBar->KeepOwnButton, &QPushButton::clicked, this,
+            [this] { ErrorBox::guard([this] { KeepOwnButtonClick(); }); });
 
     if (const std::optional<qint32> size = ViewSettings::fontSize())
         setFontSize(*size);
@@ -109,6 +148,7 @@ void TMemoForm::showNotice(const QString &notice)
 void TMemoForm::makeReadOnly(const QString &notice)
 {
     m_readOnly = true;
+    m_watch->watch({});
     Memo->setReadOnly(true);
     Memo->setModified(false);
     showNotice(notice);
@@ -146,14 +186,40 @@ void TMemoForm::FormCreate()
         makeReadOnly(QStringLiteral("ファイル %1 を読めないため、表示も書き込みもできません。ファイルはそのまま残ります。")
                          .arg(m_store.fileName()));
         break;
+    case EntryStore::Loaded::ConflictCopy:
+        makeReadOnly(QStringLiteral(
+                         "%1 は同期ツールなどが残した別の版のファイルのため、日記としては開かず、書き換えもしません。")
+                         .arg(m_store.fileName()));
+        return;
     case EntryStore::Loaded::Text: {
-        const QString text = EntryText::toEditor(bytes);
-        if (text != Memo->text())
-            Memo->setText(text);
+        const EntryText::Read read = EntryText::fromFile(bytes);
+        if (read.text != Memo->text())
+            Memo->setText(read.text);
         Memo->setModified(false);
+        m_encoding = read.encoding;
+        if (m_encoding == EntryEncoding::Utf8)
+            showNotice(utf8Notice());
         break;
     }
     }
+    if (!m_readOnly)
+        rewatch();
+}
+
+QString TMemoForm::utf8Notice() const
+{
+    QString notice = QStringLiteral("%1 は UTF-8 で保存されています。読めるように表示しました。"
+                                    "変更して保存すると、日記の文字コード（シフトJIS）に変換して保存します。")
+                         .arg(m_store.fileName());
+    const QString bad = Cp932::unencodable(Memo->text());
+    if (!bad.isEmpty())
+        notice += QStringLiteral("ただし「%1」はシフトJIS にない文字のため、それらを消すまで保存できません。").arg(bad);
+    return notice;
+}
+
+void TMemoForm::rewatch()
+{
+    m_watch->watch(m_store.watchedPaths());
 }
 
 RecoveryCopy TMemoForm::recoveryCopy() const
@@ -192,14 +258,239 @@ void TMemoForm::takeRecoveredText(const QString &text)
     m_keeper->changed();
 }
 
-void TMemoForm::save()
+QString TMemoForm::unencodableRefusal() const
+{
+    QString text = Memo->text();
+    text.replace(QChar::LineSeparator, u'\n');
+    const QString bad = Cp932::unencodable(text);
+    if (bad.isEmpty())
+        return QString();
+    return QStringLiteral("「%1」は日記に保存できない文字のため、%2 を保存できません。"
+                          "それらの文字を消してから保存してください")
+        .arg(bad, m_store.fileName());
+}
+
+bool TMemoForm::save(OnConflict onConflict)
 {
     // The copy first: should the save fail or the program die in it, the
     // text is still somewhere.
     keepRecoveryCopy();
-    m_store.save(Memo->text());
+    if (const QString refusal = unencodableRefusal(); !refusal.isEmpty())
+        throw AppError(refusal);
+    for (int look = 0; look < MaxLooks; ++look) {
+        EntryStore::Disk disk = m_store.look(MaxEditableBytes);
+        switch (disk.kind) {
+        case EntryStore::Disk::Unreadable:
+            throw AppError(QStringLiteral("ほかのプログラムが %1 を変更し、そのファイルを読めないため、上書きしません")
+                               .arg(disk.path));
+        case EntryStore::Disk::Gone:
+            m_store.adopt(disk);
+            break;
+        case EntryStore::Disk::Changed:
+            if (EntryText::fromFile(disk.bytes).text == Memo->text()) {
+                // The file holds this very text already.
+                m_store.adopt(disk);
+                markSaved();
+                rewatch();
+                return true;
+            }
+            if (onConflict == OnConflict::Ask) {
+                offerChoice(std::move(disk));
+                return false;
+            }
+            ErrorBox::note(
+                QStringLiteral("%1 はほかのプログラムでも変更されていたため、そちらの文章を %2 として残しました")
+                    .arg(disk.path, keepDiskVersion(disk)));
+            break;
+        case EntryStore::Disk::Same:
+            break;
+        }
+        if (m_store.save(Memo->text()) == EntryStore::Saved::Written) {
+            m_encoding = EntryEncoding::Cp932;
+            markSaved();
+            rewatch();
+            return true;
+        }
+    }
+    throw AppError(
+        QStringLiteral("ほかのプログラムが %1 を書き換え続けているため、保存できません").arg(m_store.fileName()));
+}
+
+void TMemoForm::markSaved()
+{
+    closeChoice();
     Memo->setModified(false);
     m_keeper->forget(m_title);
+}
+
+QString TMemoForm::keepDiskVersion(const EntryStore::Disk &disk)
+{
+    const QString side =
+        EntryFiles::sideCopyPath(disk.path, QStringLiteral("ディスク上の版"), QDateTime::currentDateTime());
+    // The bytes as they are: whatever the other program wrote, in its
+    // encoding, survives as it was.
+    if (!AtomicFile::write(side, disk.bytes))
+        throw AppError(FileMessages::cannotCreate(side));
+    m_store.adopt(disk);
+    return side;
+}
+
+void TMemoForm::reload(const EntryText::Read &read)
+{
+    m_reloading = true;
+    const int position = Memo->textCursor().position();
+    QTextCursor all(Memo->document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(read.text);
+    all.endEditBlock();
+    QTextCursor caret(Memo->document());
+    caret.setPosition(qMin(position, Memo->document()->characterCount() - 1));
+    Memo->setTextCursor(caret);
+    Memo->setModified(false);
+    m_reloading = false;
+    m_encoding = read.encoding;
+}
+
+void TMemoForm::offerChoice(EntryStore::Disk disk)
+{
+    const QString path = disk.path;
+    m_offered = std::move(disk);
+    ChangeBar->showFor(path);
+}
+
+void TMemoForm::closeChoice()
+{
+    m_offered.reset();
+    ChangeBar->hide();
+}
+
+void TMemoForm::checkDisk()
+{
+    if (m_readOnly || m_title.isEmpty())
+        return;
+    EntryStore::Disk disk = m_store.look(MaxEditableBytes);
+    switch (disk.kind) {
+    case EntryStore::Disk::Same:
+        // Put back as it was: nothing is left to decide.
+        closeChoice();
+        return;
+    case EntryStore::Disk::Unreadable:
+        showNotice(QStringLiteral("ほかのプログラムが %1 を変更しましたが、そのファイルを読めません。"
+                                  "読めるようになるまで、この画面の文章では上書きしません。")
+                       .arg(disk.path));
+        return;
+    case EntryStore::Disk::Gone:
+        m_store.adopt(disk);
+        closeChoice();
+        if (!Memo->modified()) {
+            // Written again when the window closes.
+            Memo->setModified(true);
+            m_keeper->changed();
+        }
+        m_noticeFades = false;
+        showNotice(QStringLiteral("%1 はほかのプログラムに削除されました。文章はこの画面に残してあり、"
+                                  "閉じるときに同じ場所へ保存し直します。")
+                       .arg(disk.path));
+        return;
+    case EntryStore::Disk::Changed:
+        break;
+    }
+    const EntryText::Read read = EntryText::fromFile(disk.bytes);
+    if (read.text == Memo->text()) {
+        m_store.adopt(disk);
+        if (Memo->modified())
+            markSaved();
+        closeChoice();
+        rewatch();
+        return;
+    }
+    if (Memo->modified()) {
+        offerChoice(std::move(disk));
+        return;
+    }
+    reload(read);
+    m_store.adopt(disk);
+    closeChoice();
+    rewatch();
+    QString notice = QStringLiteral("ほかのプログラムが %1 を書き換えたため、読み込み直しました。"
+                                    "元に戻す（Ctrl+Z）で前の文章に戻せます。")
+                         .arg(disk.path);
+    if (m_encoding == EntryEncoding::Utf8)
+        notice += utf8Notice();
+    showNotice(notice);
+    m_noticeFades = true;
+}
+
+QString TMemoForm::differenceText() const
+{
+    if (!m_offered)
+        return QString();
+    const QString disk = EntryText::fromFile(m_offered->bytes).text;
+    return QStringLiteral("- ディスク上の版 %1\n+ この画面の文章\n\n").arg(shown(m_offered->path))
+           + LineDiff::toText(LineDiff::compare(disk.split(u'\n'), Memo->text().split(u'\n')));
+}
+
+void TMemoForm::DifferenceButtonClick()
+{
+    if (!m_offered)
+        return;
+    auto *view = new DifferenceView(Cp932::decode(m_title), differenceText(), this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+}
+
+void TMemoForm::TakeDiskButtonClick()
+{
+    if (!m_offered)
+        return;
+    // The newest version is the one taken.
+    EntryStore::Disk disk = m_store.look(MaxEditableBytes);
+    if (disk.kind != EntryStore::Disk::Changed) {
+        checkDisk();
+        return;
+    }
+    const EntryText::Read read = EntryText::fromFile(disk.bytes);
+    QString kept;
+    if (Memo->modified() && read.text != Memo->text()) {
+        // The window's text first goes where it can be found again.
+        if (keepRecoveryCopy())
+            kept = m_recovery.setAside(recoveryCopyPath(), QDateTime::currentDateTimeUtc());
+        if (kept.isEmpty())
+            throw AppError(QStringLiteral("この画面の文章を残せないため、ディスク上の版には置き換えませんでした"));
+    }
+    reload(read);
+    m_keeper->forget(m_title);
+    m_store.adopt(disk);
+    closeChoice();
+    rewatch();
+    if (!kept.isEmpty()) {
+        showNotice(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は %1 に残してあります"
+                                  "（元に戻す（Ctrl+Z）でも戻せます）。")
+                       .arg(shown(kept)));
+        m_noticeFades = true;
+    }
+}
+
+void TMemoForm::KeepOwnButtonClick()
+{
+    if (!m_offered)
+        return;
+    EntryStore::Disk disk = m_store.look(MaxEditableBytes);
+    if (disk.kind != EntryStore::Disk::Changed) {
+        checkDisk();
+        return;
+    }
+    if (EntryText::fromFile(disk.bytes).text == Memo->text()) {
+        checkDisk();
+        return;
+    }
+    const QString side = keepDiskVersion(disk);
+    closeChoice();
+    rewatch();
+    showNotice(QStringLiteral("ディスク上の版を %1 として残しました。この画面の文章は、閉じるときに %2 へ保存します。")
+                   .arg(shown(side), shown(disk.path)));
+    m_noticeFades = false;
 }
 
 void TMemoForm::FormDestroy()
@@ -207,7 +498,7 @@ void TMemoForm::FormDestroy()
     if (m_title.isEmpty() || !Memo->modified() || m_readOnly)
         return;
     try {
-        save();
+        save(OnConflict::KeepBoth);
     } catch (const AppError &e) {
         if (!m_keeper->hasCopy())
             throw;
@@ -232,9 +523,22 @@ void TMemoForm::closeEvent(QCloseEvent *event)
     }
     // Saved before the window goes, so that a failure can keep it open:
     // the text stays where the person can see it and try again.
-    if (!m_title.isEmpty() && Memo->modified() && !m_readOnly && !ErrorBox::guard([this] { save(); })) {
-        event->ignore();
-        return;
+    if (!m_title.isEmpty() && Memo->modified() && !m_readOnly) {
+        // Characters the journal cannot hold (from another editor's UTF-8
+        // file) are refused as typing refuses them: said in the window,
+        // which stays open, without a box to answer.
+        if (const QString refusal = unencodableRefusal(); !refusal.isEmpty()) {
+            QApplication::beep();
+            showNotice(refusal);
+            m_noticeFades = true;
+            event->ignore();
+            return;
+        }
+        bool saved = false;
+        if (!ErrorBox::guard([&] { saved = save(OnConflict::Ask); }) || !saved) {
+            event->ignore();
+            return;
+        }
     }
     setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow::closeEvent(event);

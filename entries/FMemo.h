@@ -1,13 +1,18 @@
 #pragma once
 
 #include "EntryStore.h"
+#include "EntryText.h"
 #include "RecoveryStore.h"
 
 #include <QByteArray>
 #include <QMdiSubWindow>
 #include <QString>
 
+#include <optional>
+
+class EntryWatch;
 class MemoEdit;
+class OutsideChangeBar;
 class QLabel;
 class QMdiArea;
 class RecoveryKeeper;
@@ -16,6 +21,12 @@ class RecoveryKeeper;
 // created and writes it back, if it was changed, when it is closed or
 // destroyed. Until then a recovery copy keeps the unsaved text safe from a
 // crash; a save that fails keeps the window open with its text.
+//
+// Other programs may change the file meanwhile (another editor, a sync
+// tool). The window watches it and looks again before every save: a window
+// without unsaved changes takes the new text (undo brings the old one
+// back); one with unsaved changes asks in a bar, and a save that cannot
+// ask (the program ending) keeps the other version beside the entry.
 class TMemoForm final : public QMdiSubWindow
 {
     Q_OBJECT
@@ -34,6 +45,9 @@ public:
     // A line above the editor that says why the text cannot be changed or
     // what happened to it; hidden when there is nothing to say.
     QLabel *NoticeLabel;
+    // Shown when another program changed the file while the text holds
+    // unsaved changes.
+    OutsideChangeBar *ChangeBar;
     qint32 Year = 0;
     qint32 Month = 0;
 
@@ -48,6 +62,22 @@ public:
     enum class CloseAction { Minimize, Free };
     void FormClose(CloseAction &action);
     void MemoKeyUp(int key, Qt::KeyboardModifiers shift);
+    // The change bar's buttons: the difference between the version on disk
+    // and the window's text; the version on disk into the window (the
+    // window's text kept aside first); the window's text kept (the version
+    // on disk kept beside the entry first).
+    void DifferenceButtonClick();
+    void TakeDiskButtonClick();
+    void KeepOwnButtonClick();
+
+    // Looks at the entry's file now and acts on what another program did
+    // to it. The watch calls it when the file or its folder changed.
+    void checkDisk();
+    // The difference the change bar offers to show.
+    QString differenceText() const;
+    // What the text was read as (UTF-8: another editor's file, converted
+    // to code page 932 at the next save).
+    EntryEncoding::Kind encoding() const { return m_encoding; }
 
     // Word wrap with the scroll bars that go with it: vertical only when
     // lines wrap, both when they do not.
@@ -76,14 +106,39 @@ protected:
 private:
     void makeReadOnly(const QString &notice);
     RecoveryCopy recoveryCopy() const;
-    // Saves a modified text; AppError when no place takes it.
-    void save();
+    // What a version from another program found at a save does: the bar
+    // asks (a window closed by the person), or both versions are kept (the
+    // program ending, when nobody can be asked).
+    enum class OnConflict { Ask, KeepBoth };
+    // Saves a modified text after a look at the file. False when the bar
+    // asks first; AppError when no place takes the text.
+    bool save(OnConflict onConflict);
+    // What refuses a save of characters code page 932 cannot hold, naming
+    // them; empty when the text holds none.
+    QString unencodableRefusal() const;
+    // Puts a text read from the file into the window as one step that undo
+    // takes back; the window has no unsaved changes afterwards.
+    void reload(const EntryText::Read &read);
+    // Writes the version on disk beside the entry; returns its name.
+    QString keepDiskVersion(const EntryStore::Disk &disk);
+    void offerChoice(EntryStore::Disk disk);
+    void closeChoice();
+    void markSaved();
+    void rewatch();
+    QString utf8Notice() const;
 
     QByteArray m_title;
     EntryStore m_store;
     RecoveryStore m_recovery;
     RecoveryKeeper *m_keeper;
+    EntryWatch *m_watch;
+    // The version on disk the change bar offers.
+    std::optional<EntryStore::Disk> m_offered;
+    EntryEncoding::Kind m_encoding = EntryEncoding::Cp932;
     bool m_readOnly = false;
+    bool m_reloading = false;
+    // The notice goes at the next change to the text.
+    bool m_noticeFades = false;
 };
 
 // The most recently created entry window.

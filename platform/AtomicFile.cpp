@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 namespace {
 
 // The error number behind a failed call of the file device. Qt keeps only
@@ -112,6 +114,12 @@ void AtomicFile::cancel()
 
 bool AtomicFile::write(const QString &path, QByteArrayView bytes, QString *error)
 {
+    return writeIf(path, bytes, {}, error) == Outcome::Written;
+}
+
+AtomicFile::Outcome AtomicFile::writeIf(const QString &path, QByteArrayView bytes,
+                                        const std::function<bool()> &stillWanted, QString *error)
+{
     AtomicFile file(path);
     bool written = file.open();
     if (written) {
@@ -120,9 +128,22 @@ bool AtomicFile::write(const QString &path, QByteArrayView bytes, QString *error
             const int e = errno;
             file.fail(errorOf(file.m_file, e), file.m_file.errorString());
         }
+        if (stillWanted && !file.m_failed) {
+            // The slow part (the bytes reaching the disk) comes before the
+            // look, so that only the rename is left between the look and
+            // the replace.
+            errno = 0;
+            if (!file.m_file.flush() || ::fsync(file.m_file.handle()) != 0) {
+                const int e = errno;
+                file.fail(errorOf(file.m_file, e), file.m_file.errorString());
+            } else if (!stillWanted()) {
+                file.cancel();
+                return Outcome::Declined;
+            }
+        }
         written = file.commit();
     }
     if (!written && error)
         *error = file.errorString();
-    return written;
+    return written ? Outcome::Written : Outcome::Failed;
 }

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 // Every file the journal keeps is replaced in one step: the new bytes go to
@@ -49,6 +51,14 @@ public:
     // replaced; *error then says why (for the developer, not the user:
     // callers word their own message).
     static bool write(const QString &path, QByteArrayView bytes, QString *error = nullptr);
+
+    // The same, with a last look: once the new bytes are on disk and just
+    // before they take the old file's place, stillWanted() is asked whether
+    // the old file is still the one to replace (another program may have
+    // replaced it meanwhile). When it says no, nothing is replaced.
+    enum class Outcome { Written, Failed, Declined };
+    static Outcome writeIf(const QString &path, QByteArrayView bytes, const std::function<bool()> &stillWanted,
+                           QString *error = nullptr);
 
     // A file whose owner may not write it is treated as read-only even for
     // root, as a read-only attribute is on the system the journal files come

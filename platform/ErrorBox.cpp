@@ -48,6 +48,17 @@ void ErrorBox::show(const QString &message)
         qWarning().noquote() << text;
 }
 
+void ErrorBox::note(const QString &message)
+{
+    if (Collect *collect = state().collect) {
+        const QString text = textFor(message);
+        if (!collect->m_messages.contains(text))
+            collect->m_messages.append(text);
+        return;
+    }
+    show(message);
+}
+
 bool ErrorBox::guard(const std::function<void()> &handler)
 {
     try {

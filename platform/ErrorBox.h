@@ -28,6 +28,12 @@ public:
 
     static void show(const QString &message);
 
+    // Something the person must hear of that is no failure (a copy kept
+    // under a new name): gathered with the failures while a Collect lives,
+    // so that the shutdown says everything in one box; shown at once
+    // otherwise.
+    static void note(const QString &message);
+
     // The one net between Qt and the program's handlers: every handler Qt
     // calls runs through here. An AppError (or any other exception) it
     // raises is shown in the box instead of travelling on into Qt's frames.

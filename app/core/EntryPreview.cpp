@@ -1,6 +1,7 @@
 #include "EntryPreview.h"
 
 #include "Cp932.h"
+#include "EntryEncoding.h"
 #include "EntryFiles.h"
 #include "EntryTitle.h"
 
@@ -14,12 +15,18 @@ std::optional<QString> EntryPreview::firstLine(QByteArrayView title)
         year = date->year();
         month = date->month();
     }
-    for (const QString &path : EntryFiles::candidates(title, year, month)) {
+    const QStringList places = EntryFiles::candidates(title, year, month);
+    // A sync tool's conflict file is no entry, not even for a glance.
+    if (!places.isEmpty() && EntryFiles::isConflictCopy(places.first()))
+        return std::nullopt;
+    for (const QString &path : places) {
         const EntryFiles::FirstLine first = EntryFiles::firstLine(path);
         if (!first.opened)
             continue;
         if (!first.line)
             return std::nullopt;
+        if (EntryEncoding::of(*first.line) == EntryEncoding::Utf8)
+            return EntryEncoding::decodeUtf8(*first.line);
         return Cp932::decode(*first.line);
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "AtomicFile.h"
+#include "FileFingerprint.h"
 #include "FileMessages.h"
 #include "TreeNodes.h"
 
@@ -10,7 +11,22 @@
 
 namespace {
 
-QString keepUnreadFile()
+// The next free Quillory-N.qix, holding bytes.
+QString keepBytes(const QByteArray &bytes)
+{
+    for (int n = 1;; ++n) {
+        const QString copy = IndexStore::keptCopyName(n);
+        if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
+            continue;
+        // Through the atomic replace: a copy cut short by a full disk must
+        // not pass for a kept copy.
+        if (!AtomicFile::write(copy, bytes))
+            throw AppError(FileMessages::cannotCreate(IndexStore::fileName()));
+        return copy;
+    }
+}
+
+QByteArray readFile()
 {
     const QString name = IndexStore::fileName();
     QFile original(name);
@@ -19,16 +35,7 @@ QString keepUnreadFile()
     const QByteArray bytes = original.readAll();
     if (original.error() != QFileDevice::NoError)
         throw AppError(FileMessages::cannotCreate(name));
-    for (int n = 1;; ++n) {
-        const QString copy = IndexStore::keptCopyName(n);
-        if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
-            continue;
-        // Through the atomic replace: a copy cut short by a full disk must
-        // not pass for a kept copy.
-        if (!AtomicFile::write(copy, bytes))
-            throw AppError(FileMessages::cannotCreate(name));
-        return copy;
-    }
+    return bytes;
 }
 
 } // namespace
@@ -50,13 +57,25 @@ QString IndexStore::keepUnread(TreeNodes &nodes)
     // pipe would wait forever for a writer) is never replaced either.
     if (nodes.wholeFileRead() || !QFileInfo(fileName()).isFile())
         return QString();
-    const QString copy = keepUnreadFile();
+    const QString copy = keepBytes(readFile());
     nodes.setUnreadKept();
     return copy;
 }
 
-void IndexStore::save(TreeNodes &nodes)
+QString IndexStore::keepChanged(TreeNodes &nodes)
+{
+    if (!QFileInfo(fileName()).isFile())
+        return QString();
+    const QByteArray bytes = readFile();
+    if (nodes.fileOnDisk() && nodes.fileOnDisk()->sameContent(FileFingerprint::ofBytes(bytes)))
+        return QString();
+    return keepBytes(bytes);
+}
+
+QString IndexStore::save(TreeNodes &nodes)
 {
     keepUnread(nodes);
+    const QString kept = keepChanged(nodes);
     nodes.saveToFile(fileName());
+    return kept;
 }

@@ -217,12 +217,16 @@ void TreeNodes::loadFromFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        m_fileOnDisk.reset();
         m_wholeFileRead = !QFileInfo::exists(fileName);
         throw AppError(FileMessages::cannotOpen(fileName));
     }
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
     file.close();
+    m_fileOnDisk.reset();
+    if (!readFailed)
+        m_fileOnDisk = FileFingerprint::ofBytes(bytes);
 
     beginResetModel();
     m_shown.clear();
@@ -262,10 +266,12 @@ QByteArray TreeNodes::toBytes() const
     return out;
 }
 
-void TreeNodes::saveToFile(const QString &fileName) const
+void TreeNodes::saveToFile(const QString &fileName)
 {
-    if (!AtomicFile::write(fileName, toBytes()))
+    const QByteArray bytes = toBytes();
+    if (!AtomicFile::write(fileName, bytes))
         throw AppError(FileMessages::cannotCreate(fileName));
+    m_fileOnDisk = FileFingerprint::ofBytes(bytes);
 }
 
 bool TreeNodes::sortSiblings(const Compare &compare)

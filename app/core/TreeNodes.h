@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileFingerprint.h"
 #include "TreeNode.h"
 
 #include <QAbstractItemModel>
@@ -9,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // The date tree's nodes, shown by the tree view. Nothing here sorts on its
 // own: nodes keep the order they were loaded or added in until sort() runs,
@@ -59,9 +61,12 @@ public:
     // read so far kept). wholeFileRead() tells afterwards whether every
     // byte of an existing file went into the tree.
     void loadFromFile(const QString &fileName);
-    void saveToFile(const QString &fileName) const;
+    void saveToFile(const QString &fileName);
     QByteArray toBytes() const;
     bool wholeFileRead() const { return m_wholeFileRead; }
+    // The index file as this tree last read or wrote it; nothing when there
+    // was no file to read. Another program's change shows against it.
+    const std::optional<FileFingerprint> &fileOnDisk() const { return m_fileOnDisk; }
     // The bytes the tree lacks are safe elsewhere: the file may be replaced.
     void setUnreadKept() { m_wholeFileRead = true; }
 
@@ -102,6 +107,7 @@ private:
     QVariantList m_images;
     std::vector<TreeNode *> m_queued;
     bool m_wholeFileRead = true;
+    std::optional<FileFingerprint> m_fileOnDisk;
 };
 
 template<typename Labels, typename Added>

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -101,6 +102,23 @@ EntryFiles::FirstLine EntryFiles::firstLine(const QString &path)
 bool EntryFiles::write(const QString &path, QByteArrayView bytes)
 {
     return AtomicFile::write(path, bytes);
+}
+
+AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView bytes,
+                                        const std::function<bool()> &stillWanted)
+{
+    return AtomicFile::writeIf(path, bytes, stillWanted);
+}
+
+bool EntryFiles::isConflictCopy(const QString &path)
+{
+    // The marks the sync tools put into the name, and the date and time
+    // sideCopyPath() ends a name with.
+    static const QRegularExpression marks(
+        QStringLiteral("\\.sync-conflict-|conflicted copy|_conflict-\\d|sfconflict|競合"
+                       "|\\(.+ \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\)\\.txt$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return marks.match(QFileInfo(path).fileName()).hasMatch();
 }
 
 QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when)

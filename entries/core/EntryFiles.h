@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AtomicFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -64,6 +66,19 @@ public:
 
     // Replaces the file in one step; false when it cannot be created.
     static bool write(const QString &path, QByteArrayView bytes);
+    // The same, when stillWanted() says, just before the replace, that the
+    // file there is still the one to replace (see AtomicFile::writeIf).
+    static AtomicFile::Outcome writeIf(const QString &path, QByteArrayView bytes,
+                                       const std::function<bool()> &stillWanted);
+
+    // Whether a file's name is one that a sync tool gives the other version
+    // of a file it could not reconcile (Syncthing's ".sync-conflict-…",
+    // Dropbox's and Nextcloud's "(… conflicted copy …)", ownCloud's
+    // "_conflict-…", Seafile's "SFConflict", "競合" in the Japanese names),
+    // or one of the copies this program keeps beside an entry
+    // (sideCopyPath). Such a file is never an entry: no window opens it as
+    // one and no save replaces it.
+    static bool isConflictCopy(const QString &path);
 
     // A free name beside an entry file for another version of it, kept so
     // that nothing is lost when two versions meet: the entry's name, then

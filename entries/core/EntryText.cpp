@@ -10,6 +10,20 @@ QString EntryText::toEditor(QByteArrayView bytes)
     return text;
 }
 
+EntryText::Read EntryText::fromFile(QByteArrayView bytes)
+{
+    Read read;
+    read.encoding = EntryEncoding::of(bytes);
+    if (read.encoding == EntryEncoding::Cp932) {
+        read.text = toEditor(bytes);
+        return read;
+    }
+    // CR and LF are the same bytes in UTF-8 and never inside a character.
+    read.text = EntryEncoding::decodeUtf8(TextLines::toCrLf(bytes));
+    read.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return read;
+}
+
 std::optional<QByteArray> EntryText::toFile(QStringView editorText)
 {
     QString text = editorText.toString();

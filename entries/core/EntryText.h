@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EntryEncoding.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -16,6 +18,16 @@ public:
 
     // Lone CRs and LFs become line breaks like CR LF.
     static QString toEditor(QByteArrayView bytes);
+
+    // The same for a file in either encoding EntryEncoding tells apart: a
+    // UTF-8 file (another editor's) is read as UTF-8, without its byte
+    // order mark. Saving always writes code page 932 (toFile).
+    struct Read
+    {
+        QString text;
+        EntryEncoding::Kind encoding = EntryEncoding::Cp932;
+    };
+    static Read fromFile(QByteArrayView bytes);
 
     // nullopt when the text holds a character that code page 932 cannot
     // hold (input refuses those, so this should not happen).

@@ -30,8 +30,14 @@ QList<RecoveryCheck::Offer> RecoveryCheck::pending(const RecoveryStore &store)
         else if (loaded != EntryStore::Loaded::Nothing)
             offer.diskBytes = QByteArray(); // there, but not readable: never equal
 
+        // A UTF-8 file (another editor's) holds the copy's text when it
+        // reads as that text: the bytes a save would write are code page 932.
         const std::optional<QByteArray> copyBytes = EntryText::toFile(offer.copy.text);
-        if (loaded == EntryStore::Loaded::Text && copyBytes && *copyBytes == bytes) {
+        const bool same = loaded == EntryStore::Loaded::Text
+                          && ((copyBytes && *copyBytes == bytes)
+                              || (EntryEncoding::of(bytes) == EntryEncoding::Utf8
+                                  && EntryText::fromFile(bytes).text == offer.copy.text));
+        if (same) {
             QFile::remove(stored.path);
             continue;
         }

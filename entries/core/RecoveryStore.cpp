@@ -133,11 +133,16 @@ QList<RecoveryStore::Stored> RecoveryStore::list() const
 
 bool RecoveryStore::discard(const QString &path, const QDateTime &now) const
 {
+    return !setAside(path, now).isEmpty();
+}
+
+QString RecoveryStore::setAside(const QString &path, const QDateTime &now) const
+{
     if (!QDir().mkpath(discardedFolder()))
-        return false;
+        return QString();
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     const QString target = discardedFolder() + u'/' + QFileInfo(path).completeBaseName() + u'-' + stamp + Suffix;
-    return QFile::rename(path, target);
+    return QFile::rename(path, target) ? target : QString();
 }
 
 void RecoveryStore::purgeDiscarded(const QDateTime &now) const

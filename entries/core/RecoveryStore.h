@@ -60,6 +60,8 @@ public:
     // Moves a copy aside (with the time in its name); it stays there for
     // KeepDiscardedDays. True when it was moved.
     bool discard(const QString &path, const QDateTime &now) const;
+    // The same, returning where the copy went (empty when it was not moved).
+    QString setAside(const QString &path, const QDateTime &now) const;
     // Deletes discarded copies older than KeepDiscardedDays.
     void purgeDiscarded(const QDateTime &now) const;
 

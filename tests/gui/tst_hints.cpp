@@ -125,6 +125,8 @@ void TestHints::firstLineOfTheEntry_data()
     QTest::addColumn<QString>("hint");
 
     QTest::newRow("first place") << 2 << QStringList{Day} << QByteArrayList{sj(u"晴れ\r\n散歩"_s)} << u"晴れ"_s;
+    QTest::newRow("UTF-8 from another editor")
+        << 2 << QStringList{Day} << QByteArrayList{u"晴れ\n散歩"_s.toUtf8()} << u"晴れ"_s;
     QTest::newRow("second place") << 2 << QStringList{InMonth} << QByteArrayList{"month\r\n"_ba} << u"month"_s;
     QTest::newRow("third place") << 2 << QStringList{InYear} << QByteArrayList{"year"_ba} << u"year"_s;
     QTest::newRow("first place wins") << 2 << QStringList{Day, InMonth} << QByteArrayList{"one", "two"} << u"one"_s;

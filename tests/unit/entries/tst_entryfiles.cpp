@@ -25,6 +25,8 @@ private Q_SLOTS:
     void readAndWrite();
     void editorText_data();
     void editorText();
+    void conflictCopies_data();
+    void conflictCopies();
 };
 
 void TestEntryFiles::candidates_data()
@@ -112,6 +114,38 @@ void TestEntryFiles::editorText()
     QString paragraphs = editor;
     paragraphs.replace(u'\n', QChar::ParagraphSeparator);
     QCOMPARE(EntryText::toFile(paragraphs).value_or("<none>"_ba), saved);
+}
+
+void TestEntryFiles::conflictCopies_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("conflict");
+
+    QTest::newRow("the entry") << DayName << false;
+    QTest::newRow("the entry in a month folder") << u"11月/"_s + DayName << false;
+    QTest::newRow("no date") << u"買い物.TXT"_s << false;
+    QTest::newRow("a title with a date and time in brackets, no copy") << u"会議 (2000-11-20).TXT"_s << false;
+    QTest::newRow("Syncthing") << u"2000年11月20日.sync-conflict-20001120-101500-ABCDEFG.TXT"_s << true;
+    QTest::newRow("Syncthing, month folder")
+        << u"11月/2000年11月20日.sync-conflict-20001120-101500-ABCDEFG.TXT"_s << true;
+    QTest::newRow("Dropbox") << u"2000年11月20日 (Taro's conflicted copy 2000-11-20).TXT"_s << true;
+    QTest::newRow("Nextcloud") << u"2000年11月20日 (conflicted copy 2000-11-20 101500).TXT"_s << true;
+    QTest::newRow("ownCloud") << u"2000年11月20日_conflict-20001120-101500.TXT"_s << true;
+    QTest::newRow("Seafile") << u"2000年11月20日 (SFConflict taro@example.com 2000-11-20-10-15-00).TXT"_s << true;
+    QTest::newRow("Japanese names") << u"2000年11月20日 (Taro の競合コピー 2000-11-20).TXT"_s << true;
+    QTest::newRow("letter case") << u"2000年11月20日.SYNC-CONFLICT-20001120-101500-ABCDEFG.txt"_s << true;
+    QTest::newRow("this program's side copy")
+        << EntryFiles::sideCopyPath(DayName, u"ディスク上の版"_s, QDateTime(QDate(2000, 11, 20), QTime(10, 15)))
+        << true;
+    QTest::newRow("this program's second side copy")
+        << u"2000年11月20日 (ディスク上の版 2000-11-20 10.15.00 2).TXT"_s << true;
+}
+
+void TestEntryFiles::conflictCopies()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, conflict);
+    QCOMPARE(EntryFiles::isConflictCopy(path), conflict);
 }
 
 QTEST_APPLESS_MAIN(TestEntryFiles)

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void partWrittenAgainShorter();
     void refusals_data();
     void refusals();
+    void lastLook_data();
+    void lastLook();
 };
 
 namespace {
@@ -102,6 +104,35 @@ void TestAtomicFile::refusals()
         QCOMPARE(contents(path), "old"_ba);
     if (setup == u"folder")
         QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestAtomicFile::lastLook_data()
+{
+    QTest::addColumn<bool>("wanted");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("still wanted") << true << int(AtomicFile::Outcome::Written) << "new bytes"_ba;
+    QTest::newRow("declined") << false << int(AtomicFile::Outcome::Declined) << "old"_ba;
+}
+
+void TestAtomicFile::lastLook()
+{
+    QFETCH(bool, wanted);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"entry.TXT"_s);
+    put(path, "old");
+    // The look comes before the replace, and only once.
+    QList<QByteArray> atTheLook;
+    const AtomicFile::Outcome got = AtomicFile::writeIf(path, "new bytes", [&] {
+        atTheLook.append(contents(path));
+        return wanted;
+    });
+    QCOMPARE(int(got), outcome);
+    QCOMPARE(atTheLook, QList<QByteArray>{"old"_ba});
+    QCOMPARE(contents(path), after);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"entry.TXT"_s});
 }
 
 QTEST_APPLESS_MAIN(TestAtomicFile)

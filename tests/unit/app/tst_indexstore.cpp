@@ -1,0 +1,94 @@
+// The index file changed by another program while the tree is open: the
+// other version is kept beside it before the tree is written, once.
+
+#include "Cp932.h"
+#include "IndexStore.h"
+#include "JournalFolder.h"
+#include "OtherProgram.h"
+#include "TreeNodes.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray sj(const QString &text)
+{
+    return Cp932::encode(text).value();
+}
+
+const QByteArray Read = sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s);
+const QByteArray Theirs = sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n\t\t21日\r\n"_s);
+
+} // namespace
+
+class TestIndexStore final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keepsAnotherProgramsVersion_data();
+    void keepsAnotherProgramsVersion();
+};
+
+void TestIndexStore::keepsAnotherProgramsVersion_data()
+{
+    QTest::addColumn<bool>("existed"); // an index file was there to load
+    QTest::addColumn<QString>("change"); // what another program did while the tree was open
+    QTest::addColumn<bool>("damagedCopyThere"); // Quillory-1.qix is taken already
+    QTest::addColumn<QString>("kept"); // the copy's name; empty: none
+
+    QTest::newRow("untouched") << true << u""_s << false << u""_s;
+    QTest::newRow("rewritten with the same bytes") << true << u"touch"_s << false << u""_s;
+    QTest::newRow("changed") << true << u"other"_s << false << u"Quillory-1.qix"_s;
+    QTest::newRow("changed, first name taken") << true << u"other"_s << true << u"Quillory-2.qix"_s;
+    QTest::newRow("deleted") << true << u"delete"_s << false << u""_s;
+    QTest::newRow("made where there was none") << false << u"other"_s << false << u"Quillory-1.qix"_s;
+}
+
+void TestIndexStore::keepsAnotherProgramsVersion()
+{
+    QFETCH(bool, existed);
+    QFETCH(QString, change);
+    QFETCH(bool, damagedCopyThere);
+    QFETCH(QString, kept);
+    JournalFolder journal;
+    if (existed)
+        journal.write(u"Quillory.qix"_s, Read);
+    if (damagedCopyThere)
+        journal.write(u"Quillory-1.qix"_s, "an older copy"_ba);
+    TreeNodes nodes;
+    if (existed)
+        IndexStore::load(nodes);
+    // This run's own change, which the file must get.
+    nodes.add(nodes.roots().empty() ? nodes.add(nullptr, sj(u"2000年"_s)) : nodes.roots().front().get(), sj(u"12月"_s));
+    const QByteArray mine = nodes.toBytes();
+
+    if (change == u"touch")
+        OtherProgram::replaceByRename(journal.path(u"Quillory.qix"_s), Read);
+    else if (change == u"other")
+        OtherProgram::replaceByRename(journal.path(u"Quillory.qix"_s), Theirs);
+    else if (change == u"delete")
+        QVERIFY(QFile::remove(journal.path(u"Quillory.qix"_s)));
+
+    QCOMPARE(IndexStore::save(nodes), kept);
+    QCOMPARE(journal.read(u"Quillory.qix"_s), mine);
+    if (!kept.isEmpty())
+        QCOMPARE(journal.read(kept), Theirs);
+    if (damagedCopyThere)
+        QCOMPARE(journal.read(u"Quillory-1.qix"_s), "an older copy"_ba);
+    // Kept once: the next save finds the file as this one wrote it.
+    QCOMPARE(IndexStore::save(nodes), QString());
+    QStringList files{u"Quillory.qix"_s};
+    if (damagedCopyThere)
+        files.append(u"Quillory-1.qix"_s);
+    if (!kept.isEmpty())
+        files.append(kept);
+    files.sort();
+    QCOMPARE(QDir(journal.path(u"."_s)).entryList({u"Quillory*.qix"_s}, QDir::Files, QDir::Name), files);
+}
+
+QTEST_GUILESS_MAIN(TestIndexStore)
+#include "tst_indexstore.moc"
