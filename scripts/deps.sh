@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-noto-cjk)
+          zlib1g-dev fonts-noto-cjk)
 test_pkgs=(xvfb xauth xdotool x11-utils faketime imagemagick python3 python3-xlib
            lhasa 7zip libarchive-tools jlha-utils)
 

@@ -6,12 +6,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 // A journal folder for one test: the working directory while it lives, a
-// fixed today, and the error box recorded instead of shown.
+// fixed today, the error box recorded instead of shown, and the person's
+// state, cache and configuration folders in a temporary folder of their
+// own beside it (never the real ones, never inside the journal).
 class JournalFolder final
 {
 public:
@@ -19,7 +22,12 @@ public:
         : m_previous(QDir::currentPath())
     {
         QVERIFY(m_dir.isValid());
+        QVERIFY(m_userDirs.isValid());
         QDir::setCurrent(m_dir.path());
+        for (const char *name : UserVariables) {
+            m_previousUserDirs.append(qgetenv(name));
+            qputenv(name, m_userDirs.filePath(QString::fromLatin1(name)).toUtf8());
+        }
         setToday(today);
         m_presenter = ErrorBox::setPresenter(
             [this](const QString &, const QString &text) { errors.append(text); });
@@ -30,7 +38,16 @@ public:
         ErrorBox::setPresenter(m_presenter);
         Clock::setSource({});
         QDir::setCurrent(m_previous);
+        for (size_t i = 0; i < std::size(UserVariables); ++i) {
+            if (m_previousUserDirs[qsizetype(i)].isNull())
+                qunsetenv(UserVariables[i]);
+            else
+                qputenv(UserVariables[i], m_previousUserDirs[qsizetype(i)]);
+        }
     }
+
+    // $XDG_STATE_HOME while the folder lives.
+    QString statePath() const { return m_userDirs.filePath(QStringLiteral("XDG_STATE_HOME")); }
 
     void setToday(QDate today)
     {
@@ -63,7 +80,11 @@ public:
     QStringList errors;
 
 private:
+    static constexpr const char *UserVariables[] = {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
+
     QTemporaryDir m_dir;
+    QTemporaryDir m_userDirs;
+    QList<QByteArray> m_previousUserDirs;
     QString m_previous;
     ErrorBox::Presenter m_presenter;
 };

@@ -1,0 +1,47 @@
+#include "UserDirs.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// An XDG variable counts only when it holds an absolute path.
+QString baseDir(const char *variable, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::homePath() + fallback;
+}
+
+} // namespace
+
+QString UserDirs::state()
+{
+    return baseDir("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/quillory");
+}
+
+QString UserDirs::cache()
+{
+    return baseDir("XDG_CACHE_HOME", QStringLiteral("/.cache")) + QStringLiteral("/quillory");
+}
+
+QString UserDirs::journalKey(const QString &journalFolder)
+{
+    const QFileInfo info(journalFolder);
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty())
+        path = QDir::cleanPath(info.absoluteFilePath());
+    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    QString name = QFileInfo(path).fileName();
+    // Only letters, digits and a few marks from the folder's name: the key
+    // is a file name on every system the state folder may be copied to.
+    static const QRegularExpression unsafe(QStringLiteral("[^\\w.-]+"), QRegularExpression::UseUnicodePropertiesOption);
+    name.replace(unsafe, QStringLiteral("_"));
+    name.truncate(40);
+    if (name.isEmpty())
+        name = QStringLiteral("journal");
+    return name + u'-' + QString::fromLatin1(hash);
+}

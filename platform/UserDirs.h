@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps what belongs to the person rather than to the
+// journal, as the XDG base directories say: never in the journal folder,
+// which sync tools carry to other machines and the backup packs.
+// Each journal folder gets a folder of its own below these.
+class UserDirs final
+{
+public:
+    UserDirs() = delete;
+
+    // $XDG_STATE_HOME/quillory (default ~/.local/state/quillory): what must
+    // survive a crash, such as recovery copies of unsaved typing.
+    static QString state();
+    // $XDG_CACHE_HOME/quillory (default ~/.cache/quillory): what can always
+    // be made again.
+    static QString cache();
+
+    // A folder name that stands for one journal folder: its canonical path
+    // hashed, after the folder's own name so that a person can tell them
+    // apart. The same folder reached through a link gets the same name.
+    static QString journalKey(const QString &journalFolder);
+};
