@@ -16,6 +16,8 @@
 #include "IndexStore.h"
 #include "IntText.h"
 #include "MainWindowPlacement.h"
+#include "SearchController.h"
+#include "SearchPane.h"
 #include "TreeImages.h"
 #include "TreeNodes.h"
 #include "ViewSettings.h"
@@ -82,6 +84,7 @@ TMainForm::TMainForm(QWidget *parent)
 
     m_hints = new HintDispatcher(
         [this](QString &text, bool &canShow, HintInfo &info) { ApplicationShowHint(text, canShow, info); }, this);
+    m_search = new SearchController(this);
 }
 
 TMainForm::~TMainForm()
@@ -130,6 +133,16 @@ void TMainForm::buildLayout()
     FontSizeEdit->setObjectName(QStringLiteral("FontSizeEdit"));
     FontSizeEdit->setGeometry(448, 0, 65, 20);
 
+    SearchLabel = new QLabel(QStringLiteral("検索(&S)"), ControlBar);
+    SearchLabel->setObjectName(QStringLiteral("SearchLabel"));
+    SearchLabel->move(543, 6);
+    SearchEdit = new QLineEdit(ControlBar);
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setGeometry(590, 2, 220, 20);
+    SearchEdit->setPlaceholderText(QStringLiteral("日記を検索 (Ctrl+F)"));
+    SearchEdit->setClearButtonEnabled(true);
+    SearchLabel->setBuddy(SearchEdit);
+
     VerticalSplitter = panel(central, QStringLiteral("VerticalSplitter"));
     VerticalSplitter->setFixedHeight(3);
     VerticalSplitter->setCursor(Qt::SizeVerCursor);
@@ -170,8 +183,12 @@ void TMainForm::buildLayout()
     ClientArea->setActivationOrder(QMdiArea::CreationOrder);
     m_windows = new EntryWindows(ClientArea);
 
+    SearchResults = new SearchPane(central);
+    SearchResults->hide();
+
     body->addWidget(TreePanel);
     body->addWidget(ClientArea, 1);
+    body->addWidget(SearchResults);
     column->addWidget(ControlBar);
     column->addWidget(VerticalSplitter);
     column->addLayout(body, 1);
@@ -205,6 +222,10 @@ void TMainForm::buildMenus()
     WordWrapViewMenuItem = item(ViewMenuItem, QStringLiteral("WordWrapViewMenuItem"), QStringLiteral("折り返し(&W)"));
     WordWrapViewMenuItem->setCheckable(true);
     WordWrapViewMenuItem->setChecked(false);
+    ViewMenuItem->addSeparator();
+    SearchViewMenuItem = item(ViewMenuItem, QStringLiteral("SearchViewMenuItem"), QStringLiteral("検索(&S)"));
+    SearchViewMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    OnThisDayViewMenuItem = item(ViewMenuItem, QStringLiteral("OnThisDayViewMenuItem"), QStringLiteral("過去のこの日(&O)"));
     WindowMenuItem = menu(QStringLiteral("WindowMenuItem"), QStringLiteral("ウィンドウ(&W)"));
     TileWindowMenuItem = item(WindowMenuItem, QStringLiteral("TileWindowMenuItem"), QStringLiteral("並べて表示(&T)"));
     CascadeWindowMenuItem = item(WindowMenuItem, QStringLiteral("CascadeWindowMenuItem"), QStringLiteral("重ねて表示(&C)"));

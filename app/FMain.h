@@ -21,6 +21,8 @@ class QLineEdit;
 class QMdiArea;
 class QMenu;
 class QToolButton;
+class SearchController;
+class SearchPane;
 class TMemoForm;
 class TreeNode;
 class TreeNodes;
@@ -63,6 +65,7 @@ public:
     QList<TMemoForm *> entryWindows() const;
     TreeNodes *nodes() const { return m_nodes; }
     TreeNode *selectedNode() const;
+    SearchController *search() const { return m_search; }
     // The last notice shown for a label the index file could not hold.
     QString lastNotice() const { return m_lastNotice; }
 
@@ -80,12 +83,18 @@ public:
     QFrame *BodyPanel;
     DateTreeView *TreeView;
     QMdiArea *ClientArea;
+    // The search, beside the designed controls.
+    QLabel *SearchLabel;
+    QLineEdit *SearchEdit;
+    SearchPane *SearchResults;
 
     QMenu *FileMenuItem;
     QAction *BackUpFileMenuItem;
     QAction *CloseMenuItem;
     QMenu *ViewMenuItem;
     QAction *WordWrapViewMenuItem;
+    QAction *SearchViewMenuItem;
+    QAction *OnThisDayViewMenuItem;
     QMenu *WindowMenuItem;
     QAction *TileWindowMenuItem;
     QAction *CascadeWindowMenuItem;
@@ -111,6 +120,7 @@ private:
     EntryWindows *m_windows;
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
+    SearchController *m_search = nullptr;
     QString m_lastNotice;
 };
 

@@ -26,15 +26,10 @@ SearchService::SearchService(const QString &journal, const QString &cacheFile, Q
     , m_watcher(new QFileSystemWatcher(this))
     , m_settle(new QTimer(this))
 {
-    m_runner = std::make_unique<SearchRunner>([this] { return m_store.snapshot(); },
-                                              [this](std::shared_ptr<const SearchResults> results) {
-                                                  post([this, results] { Q_EMIT resultsReady(results); });
-                                              });
     m_settle->setSingleShot(true);
     m_settle->setInterval(SettleMs);
     connect(m_settle, &QTimer::timeout, this, &SearchService::recheck);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
-    m_sweeper = std::thread([this] { sweepLoop(); });
 }
 
 SearchService::~SearchService()
@@ -44,7 +39,8 @@ SearchService::~SearchService()
         m_stop = true;
     }
     m_wake.notify_all();
-    m_sweeper.join();
+    if (m_sweeper.joinable())
+        m_sweeper.join();
     m_runner.reset();
 }
 
@@ -62,13 +58,21 @@ void SearchService::start()
         m_started = true;
         m_startWanted = true;
     }
+    // The threads come into being when they are first needed: a window
+    // that is never shown starts none.
+    m_sweeper = std::thread([this] { sweepLoop(); });
     m_sweeping = true;
     Q_EMIT sweepingChanged(true);
-    m_wake.notify_one();
 }
 
 quint64 SearchService::search(const SearchQuery &query)
 {
+    if (!m_runner) {
+        m_runner = std::make_unique<SearchRunner>([this] { return m_store.snapshot(); },
+                                                  [this](std::shared_ptr<const SearchResults> results) {
+                                                      post([this, results] { Q_EMIT resultsReady(results); });
+                                                  });
+    }
     return m_runner->submit(query);
 }
 
