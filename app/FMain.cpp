@@ -181,7 +181,7 @@ void TMainForm::buildLayout()
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setBackground(palette().brush(QPalette::Dark));
     ClientArea->setActivationOrder(QMdiArea::CreationOrder);
-    m_windows = new EntryWindows(ClientArea);
+    m_windows = std::make_unique<EntryWindows>(ClientArea);
 
     SearchResults = new SearchPane(central);
     SearchResults->hide();

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class DatePicker;
 class EntryWindows;
@@ -117,7 +118,7 @@ private:
     void shutDown();
 
     TreeNodes *m_nodes;
-    EntryWindows *m_windows;
+    std::unique_ptr<EntryWindows> m_windows;
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;

@@ -7,7 +7,8 @@ set -euo pipefail
 run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
           zlib1g-dev fonts-noto-cjk)
 test_pkgs=(xvfb xauth xdotool x11-utils faketime imagemagick python3 python3-xlib
-           lhasa 7zip libarchive-tools jlha-utils)
+           dbus-daemon at-spi2-core python3-pyatspi
+           lhasa 7zip libarchive-tools jlha-utils clang-format)
 
 case "${1:-run}" in
     run) want=("${run_pkgs[@]}") ;;

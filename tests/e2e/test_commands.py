@@ -1,30 +1,23 @@
 """The main window's commands end to end, with real key presses and clicks:
 date navigation and node commands, templates, the hint preview and the
-back-up. Positions inside the window follow its fixed layout: the window
-is placed at 0,0 with 900 by 600 pixels by its settings."""
+back-up. Where a control is, the program says (AT-SPI); the window is
+placed at 0,0 with 900 by 600 pixels by its settings only so that the
+screenshots look alike."""
 
 import os
-import shutil
 import subprocess
 import sys
-import time
 import unittest
 
-from quillory_session import JournalFolder, Session, Xserver, sjis
+from quillory_session import JournalFolder, Session, Xserver, sjis, wait_until
 
 PROGRAM = None
 SHOTS = None
 
 GEOMETRY = b"[Window]\r\nLeft=0\r\nTop=0\r\nWidth=900\r\nHeight=600\r\n"
-# Window coordinates of the layout's parts.
-PICKER_ARROW = (372, 35)
-TREE_X = 60
-FIRST_ROW_Y = 109
-ROW_HEIGHT = 20
-
-
-def row_y(row):
-    return FIRST_ROW_Y + row * ROW_HEIGHT
+# Qt asks for a tool tip once the pointer has rested this long
+# (QStyle::SH_ToolTip_WakeUpDelay).
+TOOL_TIP_DELAY = 0.7
 
 
 class Commands(unittest.TestCase):
@@ -41,13 +34,14 @@ class Commands(unittest.TestCase):
         session = Session(PROGRAM, self.journal.path, day, self.x)
         self.addCleanup(session.kill)
         self.main = session.find("^Quillory( |$)")
-        time.sleep(0.5)
+        # Start-up done and the window at its size: the places the program
+        # reports from now on stay put.
+        session.wait_idle()
         session.focus(self.main)
         return session
 
     def finish(self, session):
-        session.close_window(self.main)
-        self.assertEqual(session.wait(), 0)
+        self.assertEqual(session.close(self.main), 0)
 
     def shot(self, session, name):
         if SHOTS:
@@ -60,34 +54,51 @@ class Commands(unittest.TestCase):
         s.key("alt+t")  # today again: the same window comes forward
         s.wait_title(self.main, "[2000年11月20日]")
 
-        # The calendar: open it with its button, move a day on, take it.
-        s.click(self.main, *PICKER_ARROW)
+        # The calendar: open it with its button (the right end of the date
+        # field), move a day on, take it.
+        picker = s.control("spin button")
+        x, y, width, height = s.extents(picker)
+        before = s.popups()
+        s.click(x + width - 8, y + height // 2)
+        s.wait_menu(before)
         s.key("Right")
         s.key("Return")
-        time.sleep(0.5)
         s.wait_title(self.main, "[2000年11月21日]")
+        self.assertEqual(s.rows(), ["2000年", "11月", "20日", "21日"])
+        # Both presses of alt+t are behind the calendar: one window for today.
+        self.assertEqual(len(s.controls("frame", "2000年11月20日", showing=False)), 1)
 
-        # Rows: 2000年, 11月, 20日, 21日.
-        s.click(self.main, TREE_X, row_y(2))
+        s.click_control(s.row("20日"))
         s.wait_title(self.main, "[2000年11月20日]")
-        s.click(self.main, TREE_X, row_y(1))
+        s.click_control(s.row("11月"))
         s.wait_title(self.main, "[2000年11月]")
 
         # Rename 21日 in place through the context menu.
-        s.click(self.main, TREE_X, row_y(3))
-        s.click(self.main, TREE_X, row_y(3), button=3)
+        s.click_control(s.row("21日"))
+        s.wait_title(self.main, "[2000年11月21日]")
+        before = s.popups()
+        s.click_control(s.row("21日"), button=3)
+        menu = s.wait_menu(before)
         s.key("m")
+        # The in-place editor is not among the controls Qt describes; it has
+        # the keyboard once the menu has let go of it.
+        s.wait_menu_closed(menu)
         s.key("ctrl+a")
         s.type("21日 晴れ")
         s.key("Return")
+        s.row("21日 晴れ")
 
         # Delete 20日: select it, the context menu, OK.
-        s.click(self.main, TREE_X, row_y(2))
-        s.click(self.main, TREE_X, row_y(2), button=3)
+        s.click_control(s.row("20日"))
+        s.wait_title(self.main, "[2000年11月20日]")
+        before = s.popups()
+        s.click_control(s.row("20日"), button=3)
+        s.wait_menu(before)
         s.key("d")
-        s.find("^日記の削除$")
+        s.focus(s.find("^日記の削除$"))
         s.key("Return")
-        time.sleep(0.3)
+        s.wait_row_gone("20日")
+        self.assertEqual(s.rows(), ["2000年", "11月", "21日 晴れ"])
         self.shot(s, "navigation.png")
         self.finish(s)
 
@@ -98,18 +109,22 @@ class Commands(unittest.TestCase):
     def test_templates(self):
         s = self.start()
         s.key("alt+t")
+        s.wait_typing_goes_to("2000年11月20日")
         s.type("hello")
         s.key("shift+Home")
         s.hold("shift", "F3")
-        s.wait_until(lambda: b"[Input]\r\n114=hello\r\n" in self.journal.read("Quillory.ini"),
-                     "the template in the settings file")
+        wait_until(lambda: b"[Input]\r\n114=hello\r\n" in self.journal.read("Quillory.ini"),
+                   "the template in the settings file")
         s.key("End", "Return")
         s.type("$year/$month/$day")
         s.key("shift+Home")
         s.hold("shift", "F4")
+        wait_until(lambda: b"115=$year/$month/$day\r\n" in self.journal.read("Quillory.ini"),
+                   "the second template in the settings file")
         s.key("End", "Return")
         s.key("F4")
         s.key("F3")
+        s.wait_entry_text("2000年11月20日", "hello\n$year/$month/$day\n2000/11/20hello")
         self.finish(s)
         self.assertIn(b"115=$year/$month/$day\r\n", self.journal.read("Quillory.ini"))
         self.assertEqual(self.journal.read("2000年11月20日.TXT"),
@@ -120,19 +135,28 @@ class Commands(unittest.TestCase):
         self.journal.write("2000年11月.TXT", sjis("十一月のまとめ"))
         s = self.start()
         s.key("alt+t")
+        day, month = s.row("20日"), s.row("11月")
+        s.wait_idle()
         before = s.popups()
-        s.xdotool("mousemove", "--window", str(self.main), str(TREE_X), str(row_y(2)))
-        deadline = time.time() + 5
-        while time.time() < deadline and s.popups() == before:
-            time.sleep(0.1)
-        self.assertNotEqual(s.popups(), before, "no preview appeared")
-        time.sleep(0.3)
+        s.point(*s.centre(day))
+        preview = s.wait_popup(before)
+        s.wait_idle()
         self.shot(s, "hint.png")
-        # Another node inside the tree keeps the preview that is out.
-        shown = s.popups()
-        s.xdotool("mousemove", "--window", str(self.main), str(TREE_X), str(row_y(1)))
-        time.sleep(1.5)
-        self.assertEqual(s.popups(), shown)
+
+        # Another node inside the tree keeps the preview that is out: once
+        # the program has been quiet for longer than Qt waits before it
+        # asks for a tool tip, the one out is still the only one.
+        s.point(*s.centre(month))
+        s.wait_idle(quiet=2 * TOOL_TIP_DELAY)
+        self.assertEqual([w for w in s.popups() if w not in before], [preview])
+
+        # Out of the tree and back onto the month: now it gets a preview of
+        # its own, so the one kept above was kept, not missing.
+        s.point(*s.centre(s.control("layered pane")))
+        wait_until(lambda: not s.mapped(preview), "the preview to go when the pointer leaves the tree")
+        before = s.popups()
+        s.point(*s.centre(month))
+        s.wait_popup(before)
         self.finish(s)
 
     def test_backup(self):
@@ -142,10 +166,12 @@ class Commands(unittest.TestCase):
         self.journal.write("2000年/11月/2000年11月22日.TXT", b"x" * 50000)
         self.journal.write("other.doc", b"not taken")
         s = self.start()
-        s.key("alt+f")
-        s.key("b")
-        time.sleep(1.0)
-        self.assertEqual(s.popups(), [])  # success shows nothing
+        s.choose("alt+f", "b")
+        wait_until(lambda: os.path.exists(self.journal.file("Quillory.lzh")), "the archive")
+        s.wait_idle()
+        # Success shows nothing: no message box, no menu left open.
+        self.assertEqual(s.dialogs(), [])
+        self.assertEqual(s.popups(), [])
         self.finish(s)
 
         archive = self.journal.file("Quillory.lzh")

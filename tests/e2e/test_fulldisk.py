@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from quillory_session import Session, Xserver, sjis
+from quillory_session import WAIT, Session, Xserver, sjis, wait_until
 
 PROGRAM = None
 ERROR_BOX = r"^Quillory Version 1\.11$"
@@ -98,18 +98,17 @@ class FullDisk(unittest.TestCase):
     def answer_error_boxes(self, session):
         """Confirms every error box until the program ends; how many there were."""
         boxes = 0
-        deadline = time.time() + 60
-        while session.proc.poll() is None and time.time() < deadline:
-            ids = session.xdotool("search", "--onlyvisible", "--name", ERROR_BOX, check=False).split()
+        deadline = time.monotonic() + 3 * WAIT
+        while session.proc.poll() is None:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the program did not end after {boxes} error boxes")
+            ids = session.windows(ERROR_BOX)
             if not ids:
-                time.sleep(0.1)
+                time.sleep(0.05)
                 continue
-            session.focus(int(ids[0]))
+            session.focus(ids[0])
             session.key("Return")
-            session.wait_until(
-                lambda: int(ids[0]) not in map(int, session.xdotool(
-                    "search", "--onlyvisible", "--name", ERROR_BOX, check=False).split() or [0]),
-                "the error box to close")
+            wait_until(lambda: ids[0] not in session.windows(ERROR_BOX), "the error box to close")
             boxes += 1
         return boxes
 
@@ -140,35 +139,36 @@ class FullDisk(unittest.TestCase):
         session.wait_title(main, "[2000年11月20日]")
         session.focus(main)
         # A backup while there is room: the archive the later one must keep.
-        session.key("alt+f")
-        session.key("b")
-        session.wait_until(lambda: os.path.exists(self.disk.file("Quillory.lzh")), "the first backup")
-        time.sleep(0.5)
+        session.choose("alt+f", "b")
+        wait_until(lambda: os.path.exists(self.disk.file("Quillory.lzh")), "the first backup")
+        session.wait_idle()
 
         before = self.disk.snapshot()
         self.disk.fill()
         session.focus(main)
+        session.wait_typing_goes_to("2000年11月20日")
         session.key("ctrl+End")
         session.type("more")
         session.key("F1")
-        session.key("alt+f")
-        session.key("b")
+        wait_until(lambda: "moretemplate template" in session.entry_text("2000年11月20日"),
+                   "the typing and the template in the entry")
+        session.choose("alt+f", "b")
         session.find(BACKUP_BOX)
         self.assertEqual(self.answer_boxes_while_running(session, BACKUP_BOX), 1)
 
-        session.close_window(main)
+        # Closing is taken (the window goes) before the shutdown's boxes come.
+        session.request_close(main)
         # The index, the entry and the settings each say they cannot be written.
         self.assertEqual(self.answer_error_boxes(session), 3)
         self.assertEqual(session.wait(), 0)
         self.assertEqual(self.disk.snapshot(), before)
 
     def answer_boxes_while_running(self, session, name):
-        ids = session.xdotool("search", "--onlyvisible", "--name", name, check=False).split()
+        ids = session.windows(name)
         for wid in ids:
-            session.focus(int(wid))
+            session.focus(wid)
             session.key("Return")
-        session.wait_until(lambda: not session.xdotool(
-            "search", "--onlyvisible", "--name", name, check=False).strip(), "the box to close")
+        wait_until(lambda: not session.windows(name), "the box to close")
         return len(ids)
 
 

@@ -1,5 +1,6 @@
 #include "GuiHelpers.h"
 #include "JournalFolder.h"
+#include "ModalAnswer.h"
 
 #include "ArchiverSession.h"
 #include "Cp932.h"
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -99,14 +99,14 @@ void TestBackup::failureIsShownAndOldArchiveKept()
     TMainForm form;
 
     QString caption, text;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    ModalAnswer answer(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *dialog) {
+        auto *box = static_cast<QMessageBox *>(dialog);
         caption = box->windowTitle();
         text = box->text();
         box->accept();
     });
     form.BackUpFileMenuItemClick();
+    QVERIFY2(answer.wait(), qPrintable(answer.failure()));
     QCOMPARE(caption, ArchiverSession::caption());
     QVERIFY2(text.contains(u"Quillory.lzh"_s), qPrintable(text));
     QCOMPARE(journal.read(u"Quillory.lzh"_s), "an old archive"_ba);

@@ -220,7 +220,6 @@ void TestEntryWindow::titleThatNamesNoFile()
     QCOMPARE(journal.errors, QStringList{u"ファイル %1 を作成できません."_s.arg(shown)});
     QCOMPARE(journal.read(u"../outside.TXT"_s), "elsewhere"_ba);
     QCOMPARE(journal.read(u"11月/2000年11月20日.TXT"_s), "in folder"_ba);
-    QFile::remove(journal.path(u"../outside.TXT"_s));
 }
 
 void TestEntryWindow::emptyTitle()

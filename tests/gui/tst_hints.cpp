@@ -203,7 +203,6 @@ void TestHints::titlesThatNameNoFileReadNothing()
     bool canShow = true;
     form.ApplicationShowHint(text, canShow, info);
     QCOMPARE(text, QString());
-    QFile::remove(folder.path(u"../x.TXT"_s));
 }
 
 void TestHints::otherControlsAreLeftAlone()

@@ -1,5 +1,6 @@
 #include "GuiHelpers.h"
 #include "JournalFolder.h"
+#include "ModalAnswer.h"
 
 #include "Cp932.h"
 #include "DatePicker.h"
@@ -9,16 +10,15 @@
 #include "MemoEdit.h"
 #include "TreeNodes.h"
 
-#include <QPushButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -71,30 +71,14 @@ protected:
     }
 };
 
-// Answers the next modal dialog by pressing the button with the given role;
-// reports what the dialog said.
-struct DialogAnswer
+// What a message box said.
+struct BoxSeen
 {
     QString text;
     QString title;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-
-    void answerNext(QMessageBox::StandardButton press)
-    {
-        QTimer::singleShot(0, [this, press] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            text = box->text();
-            title = box->windowTitle();
-            buttons = box->standardButtons();
-            defaultButton = box->standardButton(box->defaultButton());
-            icon = box->icon();
-            box->button(press)->click();
-        });
-    }
 };
 
 class Journal final
@@ -365,9 +349,15 @@ void TestNavigation::deleteAsksFirst()
     j.form->SelectDateNode(QDate(2000, 11, 20));
     j.form->OpenDateEntry(QDate(2000, 11, 20));
     j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(nodeAt(*j.form, {u"2000年"_s})));
-    DialogAnswer dialog;
-    dialog.answerNext(answer);
+    BoxSeen dialog;
+    ModalAnswer question(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *widget) {
+        auto *box = static_cast<QMessageBox *>(widget);
+        dialog = {box->text(), box->windowTitle(), box->standardButtons(), box->standardButton(box->defaultButton()),
+                  box->icon()};
+        box->button(answer)->click();
+    });
     j.form->DeleteNodeMenuItemClick();
+    QVERIFY2(question.wait(), qPrintable(question.failure()));
     QCOMPARE(dialog.text, u"削除してよろしいですか？"_s);
     QCOMPARE(dialog.title, u"日記の削除"_s);
     QCOMPARE(dialog.buttons, QMessageBox::Ok | QMessageBox::Cancel);

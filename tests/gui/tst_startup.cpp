@@ -338,10 +338,17 @@ void TestStartUp::handlerErrorReachesBoxAndProgramGoesOn()
 
 void TestStartUp::badFilesLoseNothing_data()
 {
+    // The files found at start-up.
     QTest::addColumn<QByteArray>("index");
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<qint64>("iniSize"); // > 0: a sparse settings file of that size instead
     QTest::addColumn<QByteArray>("entry");
+    // What must hold after a start and a shutdown.
+    QTest::addColumn<int>("left"); // the window's left edge; -1: where the system puts it
+    QTest::addColumn<QByteArrayList>("iniHolds"); // lines the settings file still holds
+    QTest::addColumn<qint64>("iniSizeAfter"); // the settings file's size; -1: written anew
+    QTest::addColumn<int>("errors"); // error boxes shown
+    QTest::addColumn<bool>("indexKeptBeside"); // the index's bytes copied to Quillory-1.qix
 
     QByteArray noise;
     for (int i = 0; i < 20000; ++i)
@@ -350,18 +357,44 @@ void TestStartUp::badFilesLoseNothing_data()
     for (int i = 0; i < 200000; ++i)
         manyRoots += "x\r\n";
     const QByteArray lastday = "[Application]\r\nLastday=2000/11/19\r\n"_ba;
+    // Shutdown writes the day it ran on.
+    const QByteArray today = "Lastday=2000/11/20\r\n"_ba;
+    const QByteArrayList noiseLines = noise.split('\n');
+    const qint64 huge = qint64(65) * 1024 * 1024;
 
-    QTest::newRow("binary settings") << QByteArray() << lastday + noise << qint64(0) << QByteArray();
-    QTest::newRow("settings without sections") << QByteArray() << "Left=5\r\nWidth=3\r\n"_ba << qint64(0)
-                                              << QByteArray();
+    // Each row: the files, then what must hold afterwards.
+    // clang-format off
+    QTest::newRow("binary settings")
+        << QByteArray() << lastday + noise << qint64(0) << QByteArray()
+        << -1 << noiseLines + QByteArrayList{today} << qint64(-1) << 0 << false;
+    QTest::newRow("settings without sections")
+        << QByteArray() << "Left=5\r\nWidth=3\r\n"_ba << qint64(0) << QByteArray()
+        << -1 << QByteArrayList{"Left=5\r\n", "Width=3\r\n", today} << qint64(-1) << 0 << false;
+    // Start-up writes the font size back in its own form; shutdown writes
+    // the day and the geometry.
     QTest::newRow("hand-edited settings")
         << QByteArray() << "  [ Window ]  \r\n  Left = 40 \r\n; note\r\n[Memo]\r\nFontSize=\"12\"\r\n"_ba << qint64(0)
-        << QByteArray();
-    QTest::newRow("huge settings") << QByteArray() << QByteArray() << qint64(65) * 1024 * 1024 << QByteArray();
-    QTest::newRow("binary index") << noise << lastday << qint64(0) << QByteArray();
-    QTest::newRow("200 000 roots") << manyRoots << lastday << qint64(0) << QByteArray();
-    QTest::newRow("one 5 MB line") << QByteArray(5 * 1024 * 1024, 'a') << lastday << qint64(0) << QByteArray();
-    QTest::newRow("binary entry") << QByteArray() << lastday << qint64(0) << noise;
+        << QByteArray()
+        << 40 << QByteArrayList{"  [ Window ]  \r\n", "; note\r\n", "[Memo]\r\n", "FontSize=12\r\n", today}
+        << qint64(-1) << 0 << false;
+    // Too big to read: left as it is, and the failed write says so.
+    QTest::newRow("huge settings")
+        << QByteArray() << QByteArray() << huge << QByteArray()
+        << -1 << QByteArrayList() << huge << 1 << false;
+    // A NUL: the tree holds only what comes before it.
+    QTest::newRow("binary index")
+        << noise << lastday << qint64(0) << QByteArray()
+        << -1 << QByteArrayList{today} << qint64(-1) << 0 << true;
+    QTest::newRow("200 000 roots")
+        << manyRoots << lastday << qint64(0) << QByteArray()
+        << -1 << QByteArrayList{today} << qint64(-1) << 0 << false;
+    QTest::newRow("one 5 MB line")
+        << QByteArray(5 * 1024 * 1024, 'a') << lastday << qint64(0) << QByteArray()
+        << -1 << QByteArrayList{today} << qint64(-1) << 0 << false;
+    QTest::newRow("binary entry")
+        << QByteArray() << lastday << qint64(0) << noise
+        << -1 << QByteArrayList{today} << qint64(-1) << 0 << false;
+    // clang-format on
 }
 
 void TestStartUp::badFilesLoseNothing()
@@ -370,6 +403,16 @@ void TestStartUp::badFilesLoseNothing()
     QFETCH(QByteArray, ini);
     QFETCH(qint64, iniSize);
     QFETCH(QByteArray, entry);
+    QFETCH(int, left);
+    QFETCH(QByteArrayList, iniHolds);
+    QFETCH(qint64, iniSizeAfter);
+    QFETCH(int, errors);
+    QFETCH(bool, indexKeptBeside);
+    int systemLeft = 0;
+    {
+        JournalFolder plain;
+        systemLeft = TMainForm().frameGeometry().x();
+    }
     JournalFolder journal;
     if (!index.isEmpty())
         journal.write(u"Quillory.qix"_s, index);
@@ -387,42 +430,30 @@ void TestStartUp::badFilesLoseNothing()
         StartUp::dayChangeCheck(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        if (ini.contains("Left = 40"))
-            QCOMPARE(form.frameGeometry().x(), 40);
+        QCOMPARE(form.frameGeometry().x(), left >= 0 ? left : systemLeft);
     }
 
     // Settings: what was there is still there, or the file was not touched.
-    if (iniSize > 0) {
-        QCOMPARE(QFileInfo(journal.path(u"Quillory.ini"_s)).size(), iniSize);
-        QVERIFY(!journal.errors.isEmpty()); // the failed writes were shown
-    } else {
-        const QByteArray after = journal.read(u"Quillory.ini"_s);
-        for (const QByteArray &line : ini.split('\n')) {
-            // Start-up writes the font size back in its own form; shutdown
-            // writes the day and the geometry.
-            if (!line.contains("Lastday") && !line.contains("Left") && !line.contains("FontSize"))
-                QVERIFY2(after.contains(line), line.constData());
-        }
-        QVERIFY(journal.errors.isEmpty());
-    }
-    // Index: every node saved again (beside today's new ones), or the
-    // file's bytes kept beside it.
-    if (!index.isEmpty()) {
-        const TreeFile::Parsed before = TreeFile::parse(index);
-        if (before.wholeFile) {
-            QHash<QByteArray, int> count;
-            for (const TreeFile::Node &n : TreeFile::parse(journal.read(u"Quillory.qix"_s)).nodes)
-                ++count[n.text];
-            for (const TreeFile::Node &n : before.nodes)
-                QVERIFY(count[n.text]-- > 0);
-            QVERIFY(!journal.exists(u"Quillory-1.qix"_s));
-        } else {
-            QCOMPARE(journal.read(u"Quillory-1.qix"_s), index);
-        }
-    }
-    // The entry was not changed, so it was not written.
-    if (!entry.isEmpty())
-        QCOMPARE(journal.read(u"2000年11月20日.TXT"_s), entry);
+    const QByteArray after = journal.read(u"Quillory.ini"_s);
+    for (const QByteArray &line : iniHolds)
+        QVERIFY2(after.contains(line), line.constData());
+    if (iniSizeAfter >= 0)
+        QCOMPARE(QFileInfo(journal.path(u"Quillory.ini"_s)).size(), iniSizeAfter);
+    QCOMPARE(journal.errors.size(), errors);
+
+    // Index: every node it held is saved again (beside today's new ones),
+    // and a file read only in part is also kept whole beside it.
+    QHash<QByteArray, int> count;
+    for (const TreeFile::Node &n : TreeFile::parse(journal.read(u"Quillory.qix"_s)).nodes)
+        ++count[n.text];
+    for (const TreeFile::Node &n : TreeFile::parse(index).nodes)
+        QVERIFY2(count[n.text]-- > 0, n.text.constData());
+    QCOMPARE(journal.exists(u"Quillory-1.qix"_s), indexKeptBeside);
+    if (indexKeptBeside)
+        QCOMPARE(journal.read(u"Quillory-1.qix"_s), index);
+
+    // The entry was not changed, so it was not written (and none was made).
+    QCOMPARE(journal.read(u"2000年11月20日.TXT"_s), entry.isEmpty() ? "<missing>"_ba : entry);
 }
 
 QTEST_MAIN(TestStartUp)

@@ -1,5 +1,6 @@
 #include "GuiHelpers.h"
 #include "JournalFolder.h"
+#include "ModalAnswer.h"
 
 #include "Cp932.h"
 #include "FAbout.h"
@@ -14,7 +15,6 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -355,13 +355,13 @@ void TestViewCommands::closeAndAbout()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QString shown;
-    QTimer::singleShot(0, [&] {
-        if (QApplication::activeModalWidget() == &about) {
-            shown = about.windowTitle();
-            QTest::mouseClick(about.CloseButton, Qt::LeftButton);
-        }
+    const auto isAbout = [&](QWidget *dialog) { return dialog == &about; };
+    ModalAnswer answer(isAbout, [&](QWidget *) {
+        shown = about.windowTitle();
+        QTest::mouseClick(about.CloseButton, Qt::LeftButton);
     });
     form.AboutMenuItem->trigger();
+    QVERIFY2(answer.wait(), qPrintable(answer.failure()));
     QCOMPARE(shown, u"Quilloryのバージョン情報"_s);
     QVERIFY(!about.isVisible());
     QCOMPARE(about.Label->text(), u"Quillory Version1.11.1"_s);

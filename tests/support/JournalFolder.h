@@ -12,21 +12,24 @@
 #include <QTest>
 
 // A journal folder for one test: the working directory while it lives, a
-// fixed today, the error box recorded instead of shown, and the person's
-// state, cache and configuration folders in a temporary folder of their
-// own beside it (never the real ones, never inside the journal).
+// fixed today, and the error box recorded instead of shown. The folder sits
+// one level down in a temporary folder, so that what a test puts beside it
+// ("../outside.TXT") is removed with it too, whether the test passed or not.
+// The person's state, cache and configuration folders lie beside it in the
+// same temporary folder (never the real ones, never inside the journal).
 class JournalFolder final
 {
 public:
     explicit JournalFolder(QDate today = QDate(2000, 11, 20))
-        : m_previous(QDir::currentPath())
+        : m_root(m_dir.filePath(QStringLiteral("journal")))
+        , m_previous(QDir::currentPath())
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(m_userDirs.isValid());
-        QDir::setCurrent(m_dir.path());
+        QVERIFY(QDir().mkpath(m_root));
+        QDir::setCurrent(m_root);
         for (const char *name : UserVariables) {
             m_previousUserDirs.append(qgetenv(name));
-            qputenv(name, m_userDirs.filePath(QString::fromLatin1(name)).toUtf8());
+            qputenv(name, m_dir.filePath(QString::fromLatin1(name)).toUtf8());
         }
         setToday(today);
         m_presenter = ErrorBox::setPresenter(
@@ -46,15 +49,13 @@ public:
         }
     }
 
-    // $XDG_STATE_HOME while the folder lives.
-    QString statePath() const { return m_userDirs.filePath(QStringLiteral("XDG_STATE_HOME")); }
 
     void setToday(QDate today)
     {
         Clock::setSource([today] { return today; });
     }
 
-    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
 
     void write(const QString &relative, const QByteArray &bytes) const
     {
@@ -83,7 +84,7 @@ private:
     static constexpr const char *UserVariables[] = {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
 
     QTemporaryDir m_dir;
-    QTemporaryDir m_userDirs;
+    QString m_root;
     QList<QByteArray> m_previousUserDirs;
     QString m_previous;
     ErrorBox::Presenter m_presenter;

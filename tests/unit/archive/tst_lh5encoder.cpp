@@ -2,6 +2,18 @@
 
 #include <QTest>
 
+namespace {
+
+// i * i + add in 32 bits, wrapping around as two's complement: the squares
+// of the positions of a few pieces overflow, which is what keeps the test
+// data from repeating. Computed unsigned, where the wrap is defined.
+qint32 wrappedSquare(int i, int add = 0)
+{
+    return qint32(quint32(i) * quint32(i) + quint32(add));
+}
+
+} // namespace
+
 class TestLh5Encoder final : public QObject
 {
     Q_OBJECT
@@ -31,7 +43,7 @@ private Q_SLOTS:
     {
         QByteArray data;
         for (int i = 0; i < 3 * Lh5Encoder::kPieceBytes; ++i)
-            data.append(char('a' + (i * i / 3 + i / 11) % 23));
+            data.append(char('a' + (wrappedSquare(i) / 3 + i / 11) % 23));
         const Lh5Encoder::Result first = Lh5Encoder().encode(data);
         QCOMPARE(first.outcome, Lh5Encoder::Outcome::Packed);
         for (int round = 0; round < 3; ++round)
@@ -43,7 +55,7 @@ private Q_SLOTS:
         // more than one piece, so that the other threads' work is counted
         QByteArray data;
         for (int i = 0; i < 2 * Lh5Encoder::kPieceBytes + 300000; ++i)
-            data.append(char('a' + (i * i + i / 7) % 26));
+            data.append(char('a' + wrappedSquare(i, i / 7) % 26));
         Lh5Encoder::Settings settings;
         settings.blockCodes = 1000;
         QList<qint64> seen;
