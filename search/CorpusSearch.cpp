@@ -16,9 +16,10 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
         words.emplace_back(w, query.kanaAlike());
     // The longest word is the rarest as a rule: it decides which entries
     // the others are looked for in.
-    const size_t lead = size_t(std::max_element(words.begin(), words.end(), [](const WordMatcher &a, const WordMatcher &b) {
-                                   return a.length() < b.length();
-                               }) - words.begin());
+    const size_t lead =
+        size_t(std::max_element(words.begin(), words.end(),
+                                [](const WordMatcher &a, const WordMatcher &b) { return a.length() < b.length(); })
+               - words.begin());
 
     for (size_t c = 0; c < snapshot.chunks.size(); ++c) {
         if (abandoned && abandoned())
@@ -40,10 +41,18 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
                     continue;
                 quint32 count = 0;
                 quint32 first = 0;
-                words[w].scan(start, start + r.textLength, [&](const char16_t *p) {
-                    if (count++ == 0)
-                        first = quint32(p - start);
-                });
+                words[w].scan(
+                    start, start + r.textLength,
+                    [&](const char16_t *p) {
+                        if (count++ == 0)
+                            first = quint32(p - start);
+                    },
+                    [&](const char16_t *p, const char16_t *, int more) {
+                        if (count == 0)
+                            first = quint32(p - start);
+                        count += quint32(more);
+                        return true;
+                    });
                 if (count == 0)
                     return;
                 current.count += count;
@@ -55,19 +64,32 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
             hits.push_back(current);
         };
 
-        words[lead].scan(base, base + chunk.text.size(), [&](const char16_t *p) {
-            const quint32 pos = quint32(p - base);
-            // Matches come in order and never span the 0 between entries.
-            while (pos >= chunk.entries[e].textStart + chunk.entries[e].textLength)
-                ++e;
-            if (!open || current.entry != e) {
-                close();
-                open = true;
-                current = SearchHit{quint32(c), quint32(e), 0, pos - chunk.entries[e].textStart,
-                                    quint32(words[lead].length())};
-            }
-            ++current.count;
-        });
+        words[lead].scan(
+            base, base + chunk.text.size(),
+            [&](const char16_t *p) {
+                const quint32 pos = quint32(p - base);
+                // Matches come in order and never span the 0 between entries.
+                while (pos >= chunk.entries[e].textStart + chunk.entries[e].textLength)
+                    ++e;
+                if (!open || current.entry != e) {
+                    close();
+                    open = true;
+                    current = SearchHit{quint32(c), quint32(e), 0, pos - chunk.entries[e].textStart,
+                                        quint32(words[lead].length())};
+                }
+                ++current.count;
+            },
+            [&](const char16_t *first, const char16_t *last, int more) {
+                // Taken at once only when all of them lie in the entry
+                // already open; the first match of an entry opens it.
+                if (!open)
+                    return false;
+                const EntryRecord &r = chunk.entries[current.entry];
+                if (quint32(first - base) < r.textStart || quint32(last - base) >= r.textStart + r.textLength)
+                    return false;
+                current.count += quint32(more);
+                return true;
+            });
         close();
     }
     return hits;

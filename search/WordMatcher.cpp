@@ -16,7 +16,8 @@ char16_t katakanaOf(char16_t c)
 } // namespace
 
 WordMatcher::WordMatcher(QStringView word, bool kanaAlike)
-    : m_word(reinterpret_cast<const char16_t *>(word.utf16()), reinterpret_cast<const char16_t *>(word.utf16()) + word.size())
+    : m_word(reinterpret_cast<const char16_t *>(word.utf16()),
+             reinterpret_cast<const char16_t *>(word.utf16()) + word.size())
     , m_kanaAlike(kanaAlike)
     , m_last(word.isEmpty() ? 0 : word.size() - 1)
 {
@@ -26,6 +27,7 @@ WordMatcher::WordMatcher(QStringView word, bool kanaAlike)
     m_first[1] = kanaAlike ? katakanaOf(first) : first;
     m_second[0] = last;
     m_second[1] = kanaAlike ? katakanaOf(last) : last;
+    m_anchorsDecide = m_word.size() == 1 || (m_word.size() == 2 && first != last);
 }
 
 bool WordMatcher::matchesAt(const char16_t *s) const

@@ -1,7 +1,9 @@
 #include "SearchJournal.h"
 
 #include "OnThisDay.h"
+#include "SeededRandom.h"
 #include "Snippet.h"
+#include "TextFold.h"
 
 #include <QTest>
 
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void words();
     void counts_data();
     void counts();
+    void densePlainCount_data();
+    void densePlainCount();
     void charactersNotBytes_data();
     void charactersNotBytes();
     void abandoned();
@@ -102,6 +106,94 @@ void TestCorpusSearch::counts()
     QFAIL("the entry was not found");
 }
 
+namespace {
+
+// Matches of word in text, each starting after the one before ends, and
+// where the first lies (-1: none): what the search must report, counted the
+// slow way.
+std::pair<int, qsizetype> plainCount(const QString &text, const QString &word)
+{
+    int count = 0;
+    qsizetype first = -1;
+    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + word.size())) {
+        if (count++ == 0)
+            first = at;
+    }
+    return {count, first};
+}
+
+} // namespace
+
+void TestCorpusSearch::densePlainCount_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kanaAlike");
+    QTest::newRow("one character") << u"の"_s << false;
+    QTest::newRow("two characters") << u"の雨"_s << false;
+    QTest::newRow("two characters, the same") << u"のの"_s << false;
+    QTest::newRow("three characters, the same") << u"ののの"_s << false;
+    QTest::newRow("ends as it begins") << u"の雨の"_s << false;
+    QTest::newRow("two words") << u"の あ"_s << false;
+    QTest::newRow("switch: one character") << u"あ"_s << true;
+    QTest::newRow("switch: two characters") << u"あの"_s << true;
+}
+
+// Entries made of a few characters, so that matches crowd together, lie at
+// every position of the eight characters looked at together, and touch the
+// ends of the entries.
+void TestCorpusSearch::densePlainCount()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, kanaAlike);
+    static const QString alphabet = u"のの雨あアｱ"_s;
+    SearchJournal journal;
+    SeededRandom random;
+    QHash<QString, QString> texts;
+    for (int day = 1; day <= 28; ++day) {
+        QString text;
+        const int length = int(random.bounded(90));
+        for (int i = 0; i < length; ++i)
+            text += alphabet.at(random.bounded(quint32(alphabet.size())));
+        const QString title = u"2001年2月%1日"_s.arg(day);
+        journal.write(title + u".TXT"_s, text);
+        QString folded = TextFold::folded(text);
+        if (kanaAlike) {
+            for (QChar &c : folded)
+                c = QChar(TextFold::kana(c.unicode()));
+        }
+        texts.insert(title, folded);
+    }
+    QCOMPARE(journal.sweep().read, 28);
+
+    const SearchQuery query(typed, kanaAlike);
+    QStringList expected;
+    for (int day = 28; day >= 1; --day) {
+        const QString title = u"2001年2月%1日"_s.arg(day);
+        int count = 0;
+        qsizetype first = -1;
+        bool all = true;
+        for (const QString &word : query.words()) {
+            const auto [n, at] = plainCount(texts.value(title), word);
+            all = all && n > 0;
+            count += n;
+            if (at >= 0 && (first < 0 || at < first))
+                first = at;
+        }
+        if (all)
+            expected.append(u"%1 %2 %3"_s.arg(title).arg(count).arg(first));
+    }
+    QVERIFY(expected.size() > 3);
+
+    const auto snap = journal.store().snapshot();
+    const auto hits = CorpusSearch::run(*snap, query);
+    QVERIFY(hits);
+    QStringList found;
+    for (const SearchHit &h : *hits)
+        found.append(
+            u"%1 %2 %3"_s.arg(Cp932::decode(snap->chunks[h.chunk]->entries[h.entry].title)).arg(h.count).arg(h.first));
+    QCOMPARE(found, expected);
+}
+
 void TestCorpusSearch::charactersNotBytes_data()
 {
     QTest::addColumn<QString>("typed");
@@ -135,10 +227,9 @@ void TestCorpusSearch::snippet_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("marked");
 
-    QTest::newRow("original characters") << u"がそりん"_s << u"1999年1月1日"_s << u"雨　ｶﾞｿﾘﾝを入れた"_s
-                                          << u"ｶﾞｿﾘﾝ"_s;
-    QTest::newRow("line break shown as a blank") << u"降らない"_s << u"2000年11月21日"_s
-                                                << u"…た。　雨は降らない。"_s << u"降らない"_s;
+    QTest::newRow("original characters") << u"がそりん"_s << u"1999年1月1日"_s << u"雨　ｶﾞｿﾘﾝを入れた"_s << u"ｶﾞｿﾘﾝ"_s;
+    QTest::newRow("line break shown as a blank")
+        << u"降らない"_s << u"2000年11月21日"_s << u"…た。　雨は降らない。"_s << u"降らない"_s;
 }
 
 void TestCorpusSearch::snippet()
