@@ -56,13 +56,16 @@ void SearchController::bindHandlers()
     SearchPane *pane = m_form->SearchResults;
     // textChanged carries committed text only: what an input method is
     // still composing is no query yet.
-    connect(m_form->SearchEdit, &QLineEdit::textChanged, this, [this] { ErrorBox::guard([this] { SearchEditChange(); }); });
+    connect(m_form->SearchEdit, &QLineEdit::textChanged, this,
+            [this] { ErrorBox::guard([this] { SearchEditChange(); }); });
     connect(pane->ResultsList, &QListView::clicked, this,
             [this](const QModelIndex &index) { ErrorBox::guard([&] { ResultsListClick(index); }); });
     connect(pane->ResultsList, &QListView::activated, this,
             [this](const QModelIndex &index) { ErrorBox::guard([&] { ResultsListClick(index); }); });
-    connect(pane->KanaCheckBox, &QCheckBox::clicked, this, [this] { ErrorBox::guard([this] { KanaCheckBoxClick(); }); });
-    connect(pane->CloseButton, &QToolButton::clicked, this, [this] { ErrorBox::guard([this] { CloseButtonClick(); }); });
+    connect(pane->KanaCheckBox, &QCheckBox::clicked, this,
+            [this] { ErrorBox::guard([this] { KanaCheckBoxClick(); }); });
+    connect(pane->CloseButton, &QToolButton::clicked, this,
+            [this] { ErrorBox::guard([this] { CloseButtonClick(); }); });
     connect(m_form->SearchViewMenuItem, &QAction::triggered, this,
             [this] { ErrorBox::guard([this] { SearchViewMenuItemClick(); }); });
     connect(m_form->OnThisDayViewMenuItem, &QAction::triggered, this,
@@ -155,6 +158,9 @@ void SearchController::resultsReady(std::shared_ptr<const SearchResults> results
     QByteArray chosen;
     if (m_model->showsResults() && list->currentIndex().isValid())
         chosen = list->currentIndex().data(SearchResultsModel::TitleRole).toByteArray();
+    // Every answer's rows are alike: the list then measures one row, not
+    // tens of thousands.
+    list->setUniformItemSizes(true);
     m_model->showResults(std::move(results));
     int row = m_model->firstEntryRow();
     if (!chosen.isEmpty()) {
@@ -186,6 +192,8 @@ void SearchController::corpusChanged()
 
 void SearchController::showOnThisDay()
 {
+    // A heading above a few entries: rows of two heights.
+    m_form->SearchResults->ResultsList->setUniformItemSizes(false);
     m_model->showOnThisDay(m_service->snapshot(), Clock::today());
 }
 
@@ -229,8 +237,10 @@ bool SearchController::SearchEditKeyDown(QKeyEvent *event)
             return true;
         int row = list->currentIndex().isValid() ? list->currentIndex().row() : m_model->firstEntryRow() - 1;
         const int page = std::max(1, list->viewport()->height() / std::max(1, list->sizeHintForRow(0)));
-        const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1
-                         : event->key() == Qt::Key_PageUp ? -page : page;
+        const int step = event->key() == Qt::Key_Up       ? -1
+                         : event->key() == Qt::Key_Down   ? 1
+                         : event->key() == Qt::Key_PageUp ? -page
+                                                          : page;
         int next = std::clamp(row + step, 0, rows - 1);
         // Past headings and notes, in the direction of the move.
         while (!m_model->opensEntry(next) && next + (step > 0 ? 1 : -1) >= 0 && next + (step > 0 ? 1 : -1) < rows)

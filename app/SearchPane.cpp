@@ -55,7 +55,6 @@ SearchPane::SearchPane(QWidget *parent)
     ResultsList = new QListView(this);
     ResultsList->setObjectName(QStringLiteral("ResultsList"));
     ResultsList->setItemDelegate(new SearchResultDelegate(ResultsList));
-    ResultsList->setUniformItemSizes(false);
     ResultsList->setSelectionMode(QAbstractItemView::SingleSelection);
     ResultsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResultsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -94,9 +94,9 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setFont(option.font);
         painter->setPen(quiet);
         painter->drawText(QRect(x, first.top(), std::max(0, first.left() + titleRoom - x), line),
-                          Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(QStringLiteral("（ツリーにない日）"),
-                                                                          Qt::ElideRight,
-                                                                          std::max(0, first.left() + titleRoom - x)));
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          fm.elidedText(SearchResultsModel::MissingNote.toString(), Qt::ElideRight,
+                                        std::max(0, first.left() + titleRoom - x)));
     }
 
     // Second line: the text around the match, the match marked.

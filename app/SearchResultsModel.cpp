@@ -52,8 +52,8 @@ void SearchResultsModel::showOnThisDay(std::shared_ptr<const CorpusSnapshot> sna
     for (const CorpusSnapshot::Ref &r : found)
         m_rows.push_back(Row{Kind::Result, r.chunk, r.entry, nullptr, {}});
     if (found.empty())
-        m_rows.push_back(Row{Kind::Note, nullptr, nullptr, nullptr,
-                             QStringLiteral("これまでの年のこの日に書いた日記はありません")});
+        m_rows.push_back(
+            Row{Kind::Note, nullptr, nullptr, nullptr, QStringLiteral("これまでの年のこの日に書いた日記はありません")});
     endResetModel();
 }
 
@@ -99,6 +99,11 @@ Qt::ItemFlags SearchResultsModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
+int SearchResultsModel::yearsAgo(const EntryRecord &entry) const
+{
+    return entry.isDated() && m_today.isValid() ? m_today.year() - entry.date().year() : 0;
+}
+
 const Snippet &SearchResultsModel::snippetOf(int row) const
 {
     auto it = m_snippets.find(row);
@@ -126,8 +131,17 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return shownTitle(*r.entry);
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole:
-        return shownTitle(*r.entry) + QStringLiteral("　") + snippetOf(index.row()).text;
+    case Qt::AccessibleTextRole: {
+        // Everything the row shows, for those who hear it read.
+        QString said = shownTitle(*r.entry);
+        if (m_inTree && !m_inTree(r.entry->title))
+            said += MissingNote;
+        if (r.hit)
+            said += QStringLiteral("　%1件").arg(r.hit->count);
+        else if (const int ago = yearsAgo(*r.entry))
+            said += QStringLiteral("　%1年前").arg(ago);
+        return said + QStringLiteral("　") + snippetOf(index.row()).text;
+    }
     case TitleRole:
         return r.entry->title;
     case SnippetRole:
@@ -141,7 +155,7 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
     case MissingRole:
         return m_inTree ? !m_inTree(r.entry->title) : false;
     case YearsAgoRole:
-        return r.entry->isDated() && m_today.isValid() ? m_today.year() - r.entry->date().year() : 0;
+        return yearsAgo(*r.entry);
     default:
         return {};
     }

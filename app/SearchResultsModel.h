@@ -25,13 +25,13 @@ class SearchResultsModel final : public QAbstractListModel
 public:
     enum Role {
         KindRole = Qt::UserRole + 1, // Kind
-        TitleRole,                   // QByteArray, the entry's title
-        SnippetRole,                 // QString
-        MarkStartRole,               // qsizetype in the snippet
+        TitleRole, // QByteArray, the entry's title
+        SnippetRole, // QString
+        MarkStartRole, // qsizetype in the snippet
         MarkLengthRole,
-        CountRole,         // int, matches in the entry
-        MissingRole,       // bool: the day is not in the tree
-        YearsAgoRole,      // int, on this day
+        CountRole, // int, matches in the entry
+        MissingRole, // bool: the day is not in the tree
+        YearsAgoRole, // int, on this day
     };
     enum class Kind { Result, Heading, Note };
 
@@ -57,6 +57,8 @@ public:
     // How a result names its entry: the date with its day of the week, or
     // the title.
     static QString shownTitle(const EntryRecord &entry);
+    // What a result whose day is missing from the tree says of it.
+    static constexpr QStringView MissingNote = u"（ツリーにない日）";
 
 private:
     struct Row
@@ -68,6 +70,7 @@ private:
         QString text; // headings and notes
     };
     const Snippet &snippetOf(int row) const;
+    int yearsAgo(const EntryRecord &entry) const;
 
     std::function<bool(const QByteArray &)> m_inTree;
     std::shared_ptr<const SearchResults> m_results;
