@@ -5,6 +5,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// A word's matches in one entry's text.
+WordMatcher::Tally tallyIn(const WordMatcher &word, const char16_t *begin, const char16_t *end, const char16_t *limit)
+{
+    if (word.anchorsDecide())
+        return word.tally(begin, end, limit);
+    WordMatcher::Tally t;
+    word.scan(begin, end, [&](const char16_t *p) {
+        if (t.count++ == 0)
+            t.first = p;
+    });
+    return t;
+}
+
+} // namespace
+
 std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &snapshot, const SearchQuery &query,
                                                         const std::function<bool()> &abandoned)
 {
@@ -20,77 +37,74 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
         size_t(std::max_element(words.begin(), words.end(),
                                 [](const WordMatcher &a, const WordMatcher &b) { return a.length() < b.length(); })
                - words.begin());
+    const WordMatcher &leader = words[lead];
 
     for (size_t c = 0; c < snapshot.chunks.size(); ++c) {
         if (abandoned && abandoned())
             return std::nullopt;
         const CorpusChunk &chunk = *snapshot.chunks[c];
         const char16_t *base = chunk.text.data();
-        size_t e = 0;
-        SearchHit current;
-        bool open = false;
+        const char16_t *limit = base + chunk.text.size();
 
-        auto close = [&] {
-            if (!open)
-                return;
-            open = false;
-            const EntryRecord &r = chunk.entries[current.entry];
+        // An entry that holds the leading word: a hit when it holds the
+        // others too.
+        auto take = [&](size_t e, WordMatcher::Tally found) {
+            const EntryRecord &r = chunk.entries[e];
             const char16_t *start = base + r.textStart;
+            SearchHit hit{quint32(c), quint32(e), found.count, quint32(found.first - start), quint32(leader.length())};
             for (size_t w = 0; w < words.size(); ++w) {
                 if (w == lead)
                     continue;
-                quint32 count = 0;
-                quint32 first = 0;
-                words[w].scan(
-                    start, start + r.textLength,
-                    [&](const char16_t *p) {
-                        if (count++ == 0)
-                            first = quint32(p - start);
-                    },
-                    [&](const char16_t *p, const char16_t *, int more) {
-                        if (count == 0)
-                            first = quint32(p - start);
-                        count += quint32(more);
-                        return true;
-                    });
-                if (count == 0)
+                const WordMatcher::Tally t = tallyIn(words[w], start, start + r.textLength, limit);
+                if (t.count == 0)
                     return;
-                current.count += count;
-                if (first < current.first) {
-                    current.first = first;
-                    current.length = quint32(words[w].length());
+                hit.count += t.count;
+                if (quint32(t.first - start) < hit.first) {
+                    hit.first = quint32(t.first - start);
+                    hit.length = quint32(words[w].length());
                 }
             }
-            hits.push_back(current);
+            hits.push_back(hit);
+        };
+        // The entry a position of the chunk's text lies in, at or after
+        // entry e: matches come in order and never span the 0 between
+        // entries.
+        auto entryAt = [&](size_t e, const char16_t *p) {
+            const quint32 pos = quint32(p - base);
+            while (pos >= chunk.entries[e].textStart + chunk.entries[e].textLength)
+                ++e;
+            return e;
         };
 
-        words[lead].scan(
-            base, base + chunk.text.size(),
-            [&](const char16_t *p) {
-                const quint32 pos = quint32(p - base);
-                // Matches come in order and never span the 0 between entries.
-                while (pos >= chunk.entries[e].textStart + chunk.entries[e].textLength)
-                    ++e;
-                if (!open || current.entry != e) {
-                    close();
-                    open = true;
-                    current = SearchHit{quint32(c), quint32(e), 0, pos - chunk.entries[e].textStart,
-                                        quint32(words[lead].length())};
-                }
-                ++current.count;
-            },
-            [&](const char16_t *first, const char16_t *last, int more) {
-                // Taken at once only when all of them lie in the entry
-                // already open; the first match of an entry opens it.
-                if (!open)
-                    return false;
-                const EntryRecord &r = chunk.entries[current.entry];
-                if (quint32(first - base) < r.textStart || quint32(last - base) >= r.textStart + r.textLength)
-                    return false;
-                current.count += quint32(more);
-                return true;
-            });
-        close();
+        size_t e = 0;
+        if (leader.anchorsDecide()) {
+            // From one entry that holds the word to the next; each is
+            // counted whole.
+            const char16_t *from = base;
+            while (const char16_t *at = leader.find(from, limit, limit)) {
+                e = entryAt(e, at);
+                const EntryRecord &r = chunk.entries[e];
+                const char16_t *entryEnd = base + r.textStart + r.textLength;
+                take(e, leader.tally(at, entryEnd, limit));
+                from = entryEnd + 1;
+            }
+            continue;
+        }
+        bool open = false;
+        WordMatcher::Tally found;
+        leader.scan(base, limit, [&](const char16_t *p) {
+            const size_t at = entryAt(e, p);
+            if (open && at != e)
+                take(e, found);
+            if (!open || at != e) {
+                open = true;
+                e = at;
+                found = WordMatcher::Tally{0, p};
+            }
+            ++found.count;
+        });
+        if (open)
+            take(e, found);
     }
     return hits;
 }

@@ -14,8 +14,10 @@ SearchQuery::SearchQuery(QStringView typed, bool kanaAlike)
     }
     qsizetype start = 0;
     for (qsizetype i = 0; i <= folded.size(); ++i) {
+        // A 0 parts words too: the corpus keeps one between entries, and a
+        // word must never match there.
         const bool blank = i == folded.size() || folded[i] == u' ' || folded[i] == u'\t' || folded[i] == u'\n'
-                           || folded[i] == u'\r';
+                           || folded[i] == u'\r' || folded[i] == QChar(0);
         if (!blank)
             continue;
         if (i > start) {

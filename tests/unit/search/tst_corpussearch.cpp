@@ -65,6 +65,8 @@ void TestCorpusSearch::words_data()
     QTest::newRow("across a line break no match") << u"た。雨"_s << QStringList{};
     QTest::newRow("folded word") << u"ガソリン"_s << QStringList{newYear};
     QTest::newRow("only blanks") << u"　 "_s << QStringList{};
+    QTest::newRow("a 0 parts words") << QString(u"散歩\0雨"_s) << QStringList{d21, d20};
+    QTest::newRow("a 0 alone is no word") << QString(QChar(0)) << QStringList{};
 }
 
 void TestCorpusSearch::words()
