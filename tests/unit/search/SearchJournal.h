@@ -52,7 +52,10 @@ public:
     QString path() const { return m_dir.path(); }
     QString path(const QString &relative) const { return m_dir.filePath(relative); }
 
-    void write(const QString &relative, const QString &text) const { writeBytes(relative, Cp932::encode(text).value()); }
+    void write(const QString &relative, const QString &text) const
+    {
+        writeBytes(relative, Cp932::encode(text).value());
+    }
 
     void writeBytes(const QString &relative, const QByteArray &bytes) const
     {
@@ -86,6 +89,16 @@ public:
         for (const SearchHit &h : *hits)
             titles.append(Cp932::decode(snap->chunks[h.chunk]->entries[h.entry].title));
         return titles;
+    }
+
+    // How many matches each entry that matches holds, newest first.
+    QList<int> counts(const QString &typed) const
+    {
+        QList<int> out;
+        const auto hits = CorpusSearch::run(*m_store->snapshot(), SearchQuery(typed, false));
+        for (const SearchHit &h : *hits)
+            out.append(int(h.count));
+        return out;
     }
 
 private:

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void counts();
     void densePlainCount_data();
     void densePlainCount();
+    void longEntry();
     void charactersNotBytes_data();
     void charactersNotBytes();
     void abandoned();
@@ -194,6 +195,18 @@ void TestCorpusSearch::densePlainCount()
         found.append(
             u"%1 %2 %3"_s.arg(Cp932::decode(snap->chunks[h.chunk]->entries[h.entry].title)).arg(h.count).arg(h.first));
     QCOMPARE(found, expected);
+}
+
+// More matches in one entry than a counter of sixteen bits holds.
+void TestCorpusSearch::longEntry()
+{
+    SearchJournal journal;
+    journal.write(u"2001年2月1日.TXT"_s, u"雨"_s + QString(600000, u'の') + u"雨"_s);
+    journal.sweep();
+    QCOMPARE(journal.counts(u"の"_s), QList<int>{600000});
+    QCOMPARE(journal.counts(u"のの"_s), QList<int>{300000});
+    QCOMPARE(journal.counts(u"雨の"_s), QList<int>{1});
+    QCOMPARE(journal.counts(u"の雨 雨"_s), QList<int>{3});
 }
 
 void TestCorpusSearch::charactersNotBytes_data()
