@@ -29,12 +29,9 @@ void SearchResultsModel::showResults(std::shared_ptr<const SearchResults> result
     m_snippets.clear();
     m_rows.clear();
     m_snapshot.reset();
+    // The rows are the answer's hits themselves: an answer may hold every
+    // entry of the journal, and a row of its own for each would double it.
     m_results = std::move(results);
-    m_rows.reserve(m_results->hits.size());
-    for (const SearchHit &hit : m_results->hits) {
-        const CorpusChunk &chunk = m_results->chunkOf(hit);
-        m_rows.push_back(Row{Kind::Result, &chunk, &chunk.entries[hit.entry], &hit, {}});
-    }
     endResetModel();
 }
 
@@ -69,27 +66,38 @@ void SearchResultsModel::clear()
 
 void SearchResultsModel::treeChanged()
 {
-    if (!m_rows.empty())
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {MissingRole});
+    if (const int rows = rowCount())
+        Q_EMIT dataChanged(index(0), index(rows - 1), {MissingRole});
 }
 
 int SearchResultsModel::firstEntryRow() const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].kind == Kind::Result)
-            return int(i);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (rowAt(row).kind == Kind::Result)
+            return row;
     }
     return -1;
 }
 
 bool SearchResultsModel::opensEntry(int row) const
 {
-    return row >= 0 && size_t(row) < m_rows.size() && m_rows[size_t(row)].kind == Kind::Result;
+    return row >= 0 && row < rowCount() && rowAt(row).kind == Kind::Result;
 }
 
 int SearchResultsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    if (parent.isValid())
+        return 0;
+    return int(m_results ? m_results->hits.size() : m_rows.size());
+}
+
+SearchResultsModel::Row SearchResultsModel::rowAt(int row) const
+{
+    if (!m_results)
+        return m_rows[size_t(row)];
+    const SearchHit &hit = m_results->hits[size_t(row)];
+    const CorpusChunk &chunk = m_results->chunkOf(hit);
+    return Row{Kind::Result, &chunk, &chunk.entries[hit.entry], &hit, {}};
 }
 
 Qt::ItemFlags SearchResultsModel::flags(const QModelIndex &index) const
@@ -109,7 +117,7 @@ const Snippet &SearchResultsModel::snippetOf(int row) const
     auto it = m_snippets.find(row);
     if (it != m_snippets.end())
         return *it;
-    const Row &r = m_rows[size_t(row)];
+    const Row r = rowAt(row);
     Snippet s;
     if (r.hit)
         s = Snippet::around(*r.chunk, *r.entry, r.hit->first, r.hit->length);
@@ -120,9 +128,9 @@ const Snippet &SearchResultsModel::snippetOf(int row) const
 
 QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || size_t(index.row()) >= m_rows.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Row &r = m_rows[size_t(index.row())];
+    const Row r = rowAt(index.row());
     if (role == KindRole)
         return int(r.kind);
     if (r.kind != Kind::Result)

@@ -69,13 +69,14 @@ private:
         const SearchHit *hit = nullptr;
         QString text; // headings and notes
     };
+    Row rowAt(int row) const;
     const Snippet &snippetOf(int row) const;
     int yearsAgo(const EntryRecord &entry) const;
 
     std::function<bool(const QByteArray &)> m_inTree;
     std::shared_ptr<const SearchResults> m_results;
     std::shared_ptr<const CorpusSnapshot> m_snapshot;
-    std::vector<Row> m_rows;
+    std::vector<Row> m_rows; // this day in earlier years
     QDate m_today;
     mutable QHash<int, Snippet> m_snippets;
 };

@@ -28,6 +28,10 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
     std::vector<SearchHit> hits;
     if (query.isEmpty())
         return hits;
+    // Room for every entry at once: grown by doubling, an answer holding
+    // most of the journal would leave its smaller copies behind as holes in
+    // the heap. Pages never written to cost nothing.
+    hits.reserve(snapshot.entryCount);
     std::vector<WordMatcher> words;
     for (const QString &w : query.words())
         words.emplace_back(w, query.kanaAlike());

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <malloc.h>
+
 namespace {
 
 // Changes in a watched folder often come in bursts (a sync tool, an editor
@@ -191,6 +193,11 @@ void SearchService::sweepLoop()
         // while the program runs are few; the next start reads them.
         if (startUp && (changed || !cacheCurrent))
             SearchCacheFile::write(m_cacheFile, m_journal, *m_store.snapshot(), m_stop);
+        // The listing, the manifest and the chunks that batches replaced
+        // leave holes in the heap the size of the journal: the pages they
+        // held go back to the system rather than stay with the program.
+        if (changed || startUp)
+            malloc_trim(0);
         const QStringList folders = outcome.folders;
         post([this, folders, startUp] {
             watch(folders);
