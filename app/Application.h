@@ -1,9 +1,13 @@
 #pragma once
 
+#include "QtJapanese.h"
+
 #include <QApplication>
 
 // The application object: its title, the designed font every control takes
-// unless it names its own, and the standard error box.
+// unless it names its own, the standard error box, and what the desktop
+// knows it by (its desktop entry and icon). It speaks Japanese throughout,
+// Qt's own words included, whatever the environment's locale.
 class Application final : public QApplication
 {
     Q_OBJECT
@@ -16,4 +20,7 @@ public:
     // ＭＳ Ｐゴシック, 12 pixels high, or the Japanese gothic face the
     // system has in its place.
     static QFont designedFont();
+
+private:
+    QtJapanese m_qtJapanese;
 };

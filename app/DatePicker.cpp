@@ -2,13 +2,20 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QLocale>
 
 DatePicker::DatePicker(QWidget *parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
-    // The long date form of the Japanese locale, whatever the machine's.
+    // The long date form of the Japanese locale, whatever the machine's;
+    // and the calendar names its months and weekdays in Japanese to match.
     setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    setLocale(japanese);
+    calendarWidget()->setLocale(japanese);
+    // The calendar takes its first weekday from the locale it was made with.
+    calendarWidget()->setFirstDayOfWeek(japanese.firstDayOfWeek());
     m_popup = calendarWidget()->window();
     m_popup->installEventFilter(this);
 }

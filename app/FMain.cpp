@@ -2,15 +2,19 @@
 
 #include "AppError.h"
 #include "ArchiverSession.h"
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "CompareNodes.h"
+#include "Cp932.h"
 #include "DatePicker.h"
 #include "DateTreeView.h"
+#include "EntryFiles.h"
 #include "EntryPreview.h"
 #include "EntryTitle.h"
 #include "EntryWindows.h"
 #include "ErrorBox.h"
 #include "FAbout.h"
+#include "FileMessages.h"
 #include "FMemo.h"
 #include "HintDispatcher.h"
 #include "IndexStore.h"
@@ -26,6 +30,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +78,19 @@ TMainForm::TMainForm(QWidget *parent)
     try {
         IndexStore::load(*m_nodes);
     } catch (const AppError &) {
+    }
+    // What the load could not read is kept aside now, so that the person
+    // hears of it at this start, with the copy's name.
+    try {
+        const QString kept = IndexStore::keepUnread(*m_nodes);
+        if (!kept.isEmpty()) {
+            m_startNotice = QStringLiteral("目次ファイル %1 の一部が読めませんでした。元のファイルは %2 として残しました。")
+                                .arg(IndexStore::fileName(), kept);
+        }
+    } catch (const AppError &) {
+        m_startNotice = QStringLiteral("目次ファイル %1 の一部が読めませんでした。元のファイルを残せないため、"
+                                       "終了するときも %1 は書き換えません。")
+                            .arg(IndexStore::fileName());
     }
 
     // The image rule, over whatever the load left.
@@ -266,14 +287,17 @@ void TMainForm::bindHandlers()
     connect(m_nodes, &TreeNodes::dataChanged, this, [this] { update(); });
 
     // The node commands are offered as the tree's context menu. They act on
-    // the selected node; a right click does not change the selection.
+    // the selected node, and a right click does not change the selection:
+    // so the menu is offered only where the node under the pointer is the
+    // selected one (or where both are none), never over another node that
+    // the commands would not touch.
     TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu->popup(TreeView->viewport()->mapToGlobal(pos)); });
+    connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (TreeView->indexAt(pos) == TreeView->selectedNode())
+            PopupMenu->popup(TreeView->viewport()->mapToGlobal(pos));
+    });
 
-    connect(m_nodes, &TreeNodes::textRefused, this, [this](const QString &characters) {
-        const QString notice =
-            QStringLiteral("「%1」は日記に保存できない文字のため、名前は変わりません").arg(characters);
+    connect(m_nodes, &TreeNodes::textRefused, this, [this](const QString &notice) {
         const QRect rect = TreeView->visualRect(TreeView->currentIndex());
         QToolTip::showText(TreeView->viewport()->mapToGlobal(rect.bottomLeft()), notice, TreeView);
         m_lastNotice = notice;
@@ -438,13 +462,52 @@ void TMainForm::ApplicationShowHint(QString &HintStr, bool &, HintInfo &HintInfo
         HintStr = *line;
 }
 
+QString TMainForm::restoreRecoveryCopy(const RecoveryCheck::Offer &offer)
+{
+    OpenEntry(offer.copy.title);
+    TMemoForm *form = m_windows->find(offer.copy.title);
+    if (!form || form->isReadOnly()) {
+        throw AppError(QStringLiteral("「%1」には書き込めないため、復元できません。復旧用のコピーは %2 に残っています")
+                           .arg(Cp932::decode(offer.copy.title), QDir::toNativeSeparators(offer.copyPath)));
+    }
+    QString notice;
+    if (offer.diskChangedSince && offer.diskBytes && QFileInfo(offer.diskFile).isFile()) {
+        // The copy does not know what was written meanwhile: both stay.
+        const QString side =
+            EntryFiles::sideCopyPath(offer.diskFile, QStringLiteral("ディスク上の版"), QDateTime::currentDateTime());
+        if (!AtomicFile::write(side, *offer.diskBytes))
+            throw AppError(FileMessages::cannotCreate(side));
+        notice = QStringLiteral("%1 は復旧用のコピーの後で変更されていたため、その文章を %2 として残しました。")
+                     .arg(offer.diskFile, side);
+        form->showNotice(notice);
+    }
+    form->takeRecoveredText(offer.copy.text);
+    // The window keeps a copy of its own now; the old one has done its job.
+    if (form->keepRecoveryCopy())
+        QFile::remove(offer.copyPath);
+    return notice;
+}
+
+void TMainForm::keepRecoveryCopies()
+{
+    for (TMemoForm *form : m_windows->all())
+        form->keepRecoveryCopy();
+}
+
 void TMainForm::shutDown()
 {
-    // Each step runs even when one before it failed, and each failure is
-    // shown: the entry windows must all save, and the settings be written.
+    // Every unsaved text is safe before anything that could stop: a message
+    // box waits for a person who may be gone, and a session ends what keeps
+    // it waiting.
+    keepRecoveryCopies();
+    // Each step runs even when one before it failed: the entry windows must
+    // all save, and the settings be written. The failures are shown
+    // together at the end.
+    ErrorBox::Collect failures;
     ErrorBox::guard([this] { IndexStore::save(*m_nodes); });
     m_windows->destroyAll();
     ErrorBox::guard([this] {
         WindowPlacement::writeAtShutdown(Clock::today(), frameGeometry(), MainWindowPlacement::state(this));
     });
+    failures.showTogether();
 }

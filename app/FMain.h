@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HintInfo.h"
+#include "RecoveryCheck.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -69,6 +70,19 @@ public:
     SearchController *search() const { return m_search; }
     // The last notice shown for a label the index file could not hold.
     QString lastNotice() const { return m_lastNotice; }
+    // What start-up found that the person must hear of (a damaged index
+    // kept aside), once; empty when there is nothing.
+    QString startNotice() const { return m_startNotice; }
+
+    // Writes the recovery copy of every entry window with changes it does
+    // not hold yet: when the program is asked to end.
+    void keepRecoveryCopies();
+    // Opens the entry of a recovery copy left by an earlier run with the
+    // copy's text as unsaved changes. When the file changed after the copy
+    // was made, the file's text is first kept beside it; the returned text
+    // says where (empty otherwise). AppError when the text cannot go into
+    // a window.
+    QString restoreRecoveryCopy(const RecoveryCheck::Offer &offer);
 
     // Controls, by their designed names.
     QFrame *ControlBar;
@@ -123,6 +137,7 @@ private:
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;
     QString m_lastNotice;
+    QString m_startNotice;
 };
 
 extern TMainForm *MainForm;

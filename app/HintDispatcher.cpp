@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -18,6 +19,16 @@ QWidget *controlOf(QWidget *widget)
             return area;
     }
     return widget;
+}
+
+// A tool tip takes text that looks like markup for rich text: a first line
+// holding "<b>" or "<img src=…>" must show as it was written, and load
+// nothing.
+QString asPlainText(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
 } // namespace
@@ -75,7 +86,7 @@ bool HintDispatcher::eventFilter(QObject *watched, QEvent *event)
     bool canShow = true;
     m_handler(text, canShow, info);
     if (canShow && !text.isEmpty()) {
-        QToolTip::showText(help->globalPos(), text, control, info.CursorRect);
+        QToolTip::showText(help->globalPos(), asPlainText(text), control, info.CursorRect);
         m_shownFor = control;
     } else {
         QToolTip::hideText();

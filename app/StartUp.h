@@ -16,4 +16,7 @@ public:
     // Opens today's entry when the last day of use recorded in the settings
     // is another day, earlier or later.
     static void dayChangeCheck(TMainForm &form);
+
+    // Offers what recovery copies an earlier run left, one window for all.
+    static void offerRecovery(TMainForm &form);
 };

@@ -1,8 +1,6 @@
-#include "Application.h"
-#include "StartUp.h"
+#include "Launcher.h"
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
-    return StartUp::run();
+    return Launcher::run(argc, argv);
 }

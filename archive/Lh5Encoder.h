@@ -64,9 +64,6 @@ public:
     // one stream; each piece still sees the 8 KiB before it. The cut does
     // not depend on the number of cores, so the output never does either.
     static constexpr qsizetype PieceBytes = qsizetype(512) << 10;
-    // The same under its former name, which tst_lh5encoder's data loops
-    // still use; it goes once they say PieceBytes.
-    static constexpr qsizetype kPieceBytes = PieceBytes;
 
 private:
     struct Piece;

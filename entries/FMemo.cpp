@@ -1,15 +1,22 @@
 #include "FMemo.h"
 
+#include "AppError.h"
 #include "Clock.h"
 #include "Cp932.h"
 #include "EntryText.h"
 #include "ErrorBox.h"
 #include "MemoEdit.h"
 #include "MemoIcon.h"
+#include "RecoveryKeeper.h"
 #include "TemplateStore.h"
 #include "ViewSettings.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QScrollBar>
@@ -18,16 +25,47 @@ TMemoForm *MemoForm = nullptr;
 
 TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
     : QMdiSubWindow(owner)
-    , Memo(new MemoEdit(this))
+    , Memo(new MemoEdit)
+    , NoticeLabel(new QLabel)
+    , m_recovery(QDir::currentPath())
+    , m_keeper(new RecoveryKeeper(m_recovery, [this] { return recoveryCopy(); }, this))
 {
     setObjectName(QStringLiteral("MemoForm"));
     setWindowIcon(MemoIcon::icon());
     setBackgroundRole(QPalette::Button);
     Memo->setObjectName(QStringLiteral("Memo"));
-    setWidget(Memo);
+    NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
+    NoticeLabel->setWordWrap(true);
+    NoticeLabel->setTextFormat(Qt::PlainText);
+    NoticeLabel->setMargin(4);
+    NoticeLabel->setAutoFillBackground(true);
+    NoticeLabel->setBackgroundRole(QPalette::ToolTipBase);
+    NoticeLabel->setForegroundRole(QPalette::ToolTipText);
+    NoticeLabel->hide();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(NoticeLabel);
+    column->addWidget(Memo, 1);
+    setWidget(body);
+    setFocusProxy(Memo);
     setWordWrap(true);
     connect(Memo, &MemoEdit::keyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
         ErrorBox::guard([&] { MemoKeyUp(key, shift); });
+    });
+    connect(Memo->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (Memo->modified() && !m_readOnly)
+            m_keeper->changed();
+    });
+    connect(Memo->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+        // Undone back to what the file holds: no copy is needed.
+        if (!modified)
+            m_keeper->forget(m_title);
+    });
+    connect(m_keeper, &RecoveryKeeper::writeFailed, this, [this] {
+        showNotice(QStringLiteral("復旧用のコピーを %1 に書き込めません。文章はまだ保存されていません。")
+                       .arg(QDir::toNativeSeparators(m_recovery.recoveryFolder())));
     });
 
     if (const std::optional<qint32> size = ViewSettings::fontSize())
@@ -41,7 +79,7 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
 TMemoForm::~TMemoForm()
 {
     // A destructor lets nothing escape: a failed save is shown here, and the
-    // window goes away all the same.
+    // window goes away all the same, its text left in the recovery copy.
     ErrorBox::guard([this] { FormDestroy(); });
     if (MemoForm == this)
         MemoForm = nullptr;
@@ -62,9 +100,34 @@ void TMemoForm::setTitle(const QByteArray &title)
     setWindowTitle(Cp932::decode(title));
 }
 
+void TMemoForm::showNotice(const QString &notice)
+{
+    NoticeLabel->setText(notice);
+    NoticeLabel->setVisible(!notice.isEmpty());
+}
+
+void TMemoForm::makeReadOnly(const QString &notice)
+{
+    m_readOnly = true;
+    Memo->setReadOnly(true);
+    Memo->setModified(false);
+    showNotice(notice);
+}
+
 void TMemoForm::FormCreate()
 {
     m_store = EntryStore(m_title);
+    if (m_title.isEmpty()) {
+        // Nothing can be read or kept under no name: say so before any
+        // typing is lost.
+        makeReadOnly(QStringLiteral("題名が空のため、この日記は書き込めません。"));
+        return;
+    }
+    if (!m_store.namesFile()) {
+        makeReadOnly(QStringLiteral("題名「%1」はファイルの名前にできないため、この日記は書き込めません。")
+                         .arg(Cp932::decode(m_title)));
+        return;
+    }
     QByteArray bytes;
     const EntryStore::Loaded loaded = m_store.load(MaxEditableBytes, &bytes);
     Year = m_store.year();
@@ -73,12 +136,15 @@ void TMemoForm::FormCreate()
     case EntryStore::Loaded::Nothing:
         break;
     case EntryStore::Loaded::TooLarge:
-        m_readOnly = true;
         Memo->clear();
-        Memo->setReadOnly(true);
         Memo->setPlaceholderText(
             QStringLiteral("%1 は大きすぎるため表示できません。ファイルはそのまま残ります。").arg(m_store.fileName()));
-        Memo->setModified(false);
+        makeReadOnly(QString());
+        break;
+    case EntryStore::Loaded::Unreadable:
+        Memo->clear();
+        makeReadOnly(QStringLiteral("ファイル %1 を読めないため、表示も書き込みもできません。ファイルはそのまま残ります。")
+                         .arg(m_store.fileName()));
         break;
     case EntryStore::Loaded::Text: {
         const QString text = EntryText::toEditor(bytes);
@@ -90,11 +156,64 @@ void TMemoForm::FormCreate()
     }
 }
 
+RecoveryCopy TMemoForm::recoveryCopy() const
+{
+    RecoveryCopy copy;
+    copy.journal = QDir::currentPath();
+    copy.title = m_title;
+    copy.fileName = m_store.fileName();
+    copy.base = m_store.base();
+    copy.written = QDateTime::currentDateTimeUtc();
+    copy.text = Memo->text();
+    return copy;
+}
+
+bool TMemoForm::keepRecoveryCopy()
+{
+    if (m_readOnly || !Memo->modified())
+        return true;
+    if (!m_keeper->pending() && m_keeper->hasCopy())
+        return true;
+    m_keeper->changed();
+    return m_keeper->flush();
+}
+
+QString TMemoForm::recoveryCopyPath() const
+{
+    return m_recovery.pathFor(m_title);
+}
+
+void TMemoForm::takeRecoveredText(const QString &text)
+{
+    if (m_readOnly)
+        return;
+    Memo->setText(text);
+    Memo->setModified(true);
+    m_keeper->changed();
+}
+
+void TMemoForm::save()
+{
+    // The copy first: should the save fail or the program die in it, the
+    // text is still somewhere.
+    keepRecoveryCopy();
+    m_store.save(Memo->text());
+    Memo->setModified(false);
+    m_keeper->forget(m_title);
+}
+
 void TMemoForm::FormDestroy()
 {
     if (m_title.isEmpty() || !Memo->modified() || m_readOnly)
         return;
-    m_store.save(Memo->text());
+    try {
+        save();
+    } catch (const AppError &e) {
+        if (!m_keeper->hasCopy())
+            throw;
+        throw AppError(e.message() + QStringLiteral("\n入力した文章は %1 に残してあります")
+                                         .arg(QDir::toNativeSeparators(recoveryCopyPath())));
+    }
 }
 
 void TMemoForm::FormClose(CloseAction &action)
@@ -111,6 +230,12 @@ void TMemoForm::closeEvent(QCloseEvent *event)
         showMinimized();
         return;
     }
+    // Saved before the window goes, so that a failure can keep it open:
+    // the text stays where the person can see it and try again.
+    if (!m_title.isEmpty() && Memo->modified() && !m_readOnly && !ErrorBox::guard([this] { save(); })) {
+        event->ignore();
+        return;
+    }
     setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow::closeEvent(event);
 }
@@ -124,6 +249,8 @@ void TMemoForm::MemoKeyUp(int key, Qt::KeyboardModifiers shift)
         TemplateStore::store(key, EntryText::toFile(selected).value_or(QByteArray()));
         return;
     }
+    if (m_readOnly)
+        return;
     if (const std::optional<QByteArray> text = TemplateStore::filled(key, Clock::today()))
         Memo->replaceSelection(EntryText::toEditor(*text));
 }

@@ -43,9 +43,15 @@ void MemoEdit::setModified(bool modified)
 
 void MemoEdit::replaceSelection(const QString &text)
 {
+    QTextCursor cursor = textCursor();
+    QString selected = cursor.selectedText();
+    selected.replace(QChar::ParagraphSeparator, u'\n');
+    // Putting back what is there (an empty template with nothing selected)
+    // is no change: the entry must not become modified by it.
+    if (selected == text)
+        return;
     QTextDocument *doc = document();
     doc->setUndoRedoEnabled(false);
-    QTextCursor cursor = textCursor();
     cursor.insertText(text);
     setTextCursor(cursor);
     doc->setUndoRedoEnabled(true);
@@ -66,6 +72,7 @@ bool MemoEdit::acceptInput(const QString &text)
 
 void MemoEdit::keyPressEvent(QKeyEvent *event)
 {
+    m_composition.keyPressed(VirtualKey::fromQtKey(event->key()));
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).isPrint() && !acceptInput(text)) {
         event->accept();
@@ -77,21 +84,38 @@ void MemoEdit::keyPressEvent(QKeyEvent *event)
 void MemoEdit::keyReleaseEvent(QKeyEvent *event)
 {
     QPlainTextEdit::keyReleaseEvent(event);
-    if (!event->isAutoRepeat())
-        Q_EMIT keyReleased(VirtualKey::fromQtKey(event->key()), event->modifiers());
+    if (event->isAutoRepeat())
+        return;
+    const int key = VirtualKey::fromQtKey(event->key());
+    if (m_composition.keyReleased(key))
+        Q_EMIT keyReleased(key, event->modifiers());
 }
 
 void MemoEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!event->commitString().isEmpty() && !acceptInput(event->commitString())) {
-        // Keep the composition away from the text, but let the input method
-        // know the event was handled so that it ends the composition.
-        QInputMethodEvent withoutCommit(QString(), {});
-        QPlainTextEdit::inputMethodEvent(&withoutCommit);
-        event->accept();
+    const ImeComposition::Commit commit =
+        m_composition.event(event->preeditString(), event->commitString(), event->replacementLength());
+    if (commit == ImeComposition::Commit::Drop
+        || (!event->commitString().isEmpty() && !acceptInput(event->commitString()))) {
+        applyWithoutCommit(event);
         return;
     }
     QPlainTextEdit::inputMethodEvent(event);
+}
+
+void MemoEdit::applyWithoutCommit(QInputMethodEvent *event)
+{
+    // The composition is shown as the input method asks, and the event is
+    // accepted so that the input method ends what it was committing.
+    QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&withoutCommit);
+    event->accept();
+}
+
+void MemoEdit::focusOutEvent(QFocusEvent *event)
+{
+    m_composition.focusLost();
+    QPlainTextEdit::focusOutEvent(event);
 }
 
 void MemoEdit::insertFromMimeData(const QMimeData *source)

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ImeComposition.h"
+
 #include <QPlainTextEdit>
 
-// The entry editor. Besides plain editing it reports each key release (the
-// function-key templates act on releases) and refuses characters that code
-// page 932 cannot hold: the file could not keep them, so they are turned
-// away where they are typed or pasted, with a notice, instead of vanishing
-// at the next save.
+// The entry editor. Besides plain editing it reports each key release whose
+// press it received outside a composition (the function-key templates act
+// on releases), keeps a composition the input method cancelled from coming
+// back as text (see ImeComposition), and refuses characters that code page
+// 932 cannot hold: the file could not keep them, so they are turned away
+// where they are typed or pasted, with a notice, instead of vanishing at the
+// next save.
 class MemoEdit final : public QPlainTextEdit
 {
     Q_OBJECT
@@ -22,7 +26,8 @@ public:
     void setModified(bool modified);
 
     // Replaces the selection (or inserts at the caret) so that undo cannot
-    // take it back, and marks the text modified.
+    // take it back, and marks the text modified; replacing a selection by
+    // the same text changes nothing.
     void replaceSelection(const QString &text);
 
     // The shown text of the most recent refusal, for the notice and tests.
@@ -35,10 +40,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     bool acceptInput(const QString &text);
+    void applyWithoutCommit(QInputMethodEvent *event);
 
     QString m_lastRefusal;
+    ImeComposition m_composition;
 };

@@ -11,6 +11,7 @@ struct State
     QString caption;
     ErrorBox::Presenter presenter;
     ErrorBox::Hold *hold = nullptr;
+    ErrorBox::Collect *collect = nullptr;
 };
 
 State &state()
@@ -58,12 +59,20 @@ bool ErrorBox::guard(const std::function<void()> &handler)
                 hold->m_first = std::current_exception();
             return false;
         }
+        QString message;
         try {
             throw;
         } catch (const AppError &e) {
-            show(e.message());
+            message = e.message();
         } catch (const std::exception &e) {
-            show(QString::fromLocal8Bit(e.what()));
+            message = QString::fromLocal8Bit(e.what());
+        }
+        if (Collect *collect = state().collect) {
+            const QString text = textFor(message);
+            if (!collect->m_messages.contains(text))
+                collect->m_messages.append(text);
+        } else {
+            show(message);
         }
     }
     return false;
@@ -86,4 +95,29 @@ void ErrorBox::Hold::release()
     state().hold = m_outer;
     if (m_first)
         std::rethrow_exception(std::exchange(m_first, nullptr));
+}
+
+ErrorBox::Collect::Collect()
+    : m_outer(std::exchange(state().collect, this))
+{
+}
+
+ErrorBox::Collect::~Collect()
+{
+    if (!m_ended)
+        state().collect = m_outer;
+}
+
+void ErrorBox::Collect::showTogether()
+{
+    m_ended = true;
+    state().collect = m_outer;
+    if (m_messages.isEmpty())
+        return;
+    // Each message already ends as the box would end it.
+    const QString text = m_messages.join(QStringLiteral("\n\n"));
+    if (state().presenter)
+        state().presenter(state().caption, text);
+    else
+        qWarning().noquote() << text;
 }

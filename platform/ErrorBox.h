@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -52,6 +53,29 @@ public:
         Hold *m_outer;
         std::exception_ptr m_first;
         bool m_released = false;
+        friend class ErrorBox;
+    };
+
+    // While a Collect lives, guard() gathers the messages of every failure
+    // instead of showing each: a sequence that must run to its end (the
+    // shutdown) shows them together afterwards, in one box.
+    class Collect final
+    {
+    public:
+        Collect();
+        ~Collect();
+        Collect(const Collect &) = delete;
+        Collect &operator=(const Collect &) = delete;
+
+        const QStringList &messages() const { return m_messages; }
+        // Ends the gathering and shows what was gathered, if anything, in
+        // one box (each message once).
+        void showTogether();
+
+    private:
+        Collect *m_outer;
+        QStringList m_messages;
+        bool m_ended = false;
         friend class ErrorBox;
     };
 };

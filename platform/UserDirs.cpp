@@ -28,6 +28,11 @@ QString UserDirs::cache()
     return baseDir("XDG_CACHE_HOME", QStringLiteral("/.cache")) + QStringLiteral("/quillory");
 }
 
+QString UserDirs::config()
+{
+    return baseDir("XDG_CONFIG_HOME", QStringLiteral("/.config")) + QStringLiteral("/quillory");
+}
+
 QString UserDirs::journalKey(const QString &journalFolder)
 {
     const QFileInfo info(journalFolder);

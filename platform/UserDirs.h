@@ -17,6 +17,9 @@ public:
     // $XDG_CACHE_HOME/quillory (default ~/.cache/quillory): what can always
     // be made again.
     static QString cache();
+    // $XDG_CONFIG_HOME/quillory (default ~/.config/quillory): what the
+    // person writes by hand.
+    static QString config();
 
     // A folder name that stands for one journal folder: its canonical path
     // hashed, after the folder's own name so that a person can tell them

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for one purpose.
-#   scripts/deps.sh run    what building and running Quillory needs
-#   scripts/deps.sh test   that, plus what the tests and benchmarks drive
+#   scripts/deps.sh run      what building, packaging and running Quillory needs
+#   scripts/deps.sh test     that, plus what the tests and benchmarks drive
+#   scripts/deps.sh package  that, plus what proving the package in a fresh
+#                            Debian root needs (scripts/prove-package.sh)
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          zlib1g-dev fonts-noto-cjk)
+          zlib1g-dev fonts-noto-cjk qt6-translations-l10n librsvg2-bin dpkg-dev file)
 test_pkgs=(xvfb xauth xdotool x11-utils faketime imagemagick python3 python3-xlib
            dbus-daemon at-spi2-core python3-pyatspi
-           lhasa 7zip libarchive-tools jlha-utils clang-format)
+           lhasa 7zip libarchive-tools jlha-utils clang-format desktop-file-utils appstream
+           ibus ibus-mozc mozc-server libglib2.0-bin)
+package_pkgs=(debootstrap xvfb xauth xdotool imagemagick)
 
 case "${1:-run}" in
     run) want=("${run_pkgs[@]}") ;;
     test) want=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    package) want=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
+    *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -10,7 +10,7 @@
 
 namespace {
 
-void keepUnreadFile()
+QString keepUnreadFile()
 {
     const QString name = IndexStore::fileName();
     QFile original(name);
@@ -27,7 +27,7 @@ void keepUnreadFile()
         // not pass for a kept copy.
         if (!AtomicFile::write(copy, bytes))
             throw AppError(FileMessages::cannotCreate(name));
-        return;
+        return copy;
     }
 }
 
@@ -44,9 +44,19 @@ void IndexStore::load(TreeNodes &nodes)
     nodes.loadFromFile(fileName());
 }
 
-void IndexStore::save(const TreeNodes &nodes)
+QString IndexStore::keepUnread(TreeNodes &nodes)
 {
-    if (!nodes.wholeFileRead() && QFileInfo::exists(fileName()))
-        keepUnreadFile();
+    // Only a regular file has bytes to keep; anything else at the name (a
+    // pipe would wait forever for a writer) is never replaced either.
+    if (nodes.wholeFileRead() || !QFileInfo(fileName()).isFile())
+        return QString();
+    const QString copy = keepUnreadFile();
+    nodes.setUnreadKept();
+    return copy;
+}
+
+void IndexStore::save(TreeNodes &nodes)
+{
+    keepUnread(nodes);
     nodes.saveToFile(fileName());
 }

@@ -15,11 +15,17 @@ public:
     // Reads the tree; AppError as TreeNodes::loadFromFile raises it.
     static void load(TreeNodes &nodes);
 
-    // Writes the tree. When the last load could not read every byte of the
-    // file, those bytes are kept first under the next free name
-    // Quillory-N.qix; when they cannot be kept, the file is not replaced.
-    // AppError "ファイル Quillory.qix を作成できません" when either fails.
-    static void save(const TreeNodes &nodes);
+    // When the load could not read every byte of the file, keeps the file
+    // as it is under the next free name Quillory-N.qix and returns that
+    // name; empty when there was nothing to keep. AppError "ファイル
+    // Quillory.qix を作成できません" when it cannot be kept.
+    static QString keepUnread(TreeNodes &nodes);
+
+    // Writes the tree, after keeping what the load could not read (as
+    // keepUnread() does) if that has not been kept yet; when it cannot be
+    // kept, the file is not replaced. AppError "ファイル Quillory.qix を作成
+    // できません" when either fails.
+    static void save(TreeNodes &nodes);
 
     // Quillory-1.qix, Quillory-2.qix, ...: the name of the n-th kept copy.
     static QString keptCopyName(int n);

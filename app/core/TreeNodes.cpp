@@ -109,12 +109,11 @@ bool TreeNodes::setData(const QModelIndex &index, const QVariant &value, int rol
     if (!n || role != Qt::EditRole)
         return false;
     const QString typed = value.toString();
-    const auto bytes = Cp932::encode(typed);
-    if (!bytes) {
-        Q_EMIT textRefused(Cp932::unencodable(typed));
+    if (const QString why = refusal(typed); !why.isEmpty()) {
+        Q_EMIT textRefused(why);
         return false;
     }
-    return setText(n, *bytes);
+    return setText(n, *Cp932::encode(typed));
 }
 
 Qt::ItemFlags TreeNodes::flags(const QModelIndex &index) const
@@ -122,6 +121,23 @@ Qt::ItemFlags TreeNodes::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+QString TreeNodes::refusal(const QString &label)
+{
+    // The index file keeps one label per line and tells the levels apart by
+    // leading tabs: a line break or a NUL would split the label into other
+    // nodes at the next start, and a leading tab would move it a level down.
+    if (label.contains(u'\r') || label.contains(u'\n') || label.contains(QChar::ParagraphSeparator)
+        || label.contains(QChar::LineSeparator))
+        return QStringLiteral("改行を含む名前にはできないため、名前は変わりません");
+    if (label.contains(QChar(0)))
+        return QStringLiteral("NUL 文字を含む名前にはできないため、名前は変わりません");
+    if (label.startsWith(u'\t'))
+        return QStringLiteral("タブで始まる名前にはできないため、名前は変わりません");
+    if (const QString bad = Cp932::unencodable(label); !bad.isEmpty())
+        return QStringLiteral("「%1」は日記に保存できない文字のため、名前は変わりません").arg(bad);
+    return QString();
 }
 
 bool TreeNodes::setText(TreeNode *n, const QByteArray &text)

@@ -44,6 +44,10 @@ public:
     // Both pictures of a node show its level: year, month, day.
     static void applyImageRule(TreeNode *node);
 
+    // Why a label typed by the person cannot be kept, in the words the
+    // person sees; empty when it can.
+    static QString refusal(const QString &label);
+
     // A node's entry title: the labels of its path joined, root first.
     static QByteArray title(const TreeNode *node);
 
@@ -58,6 +62,8 @@ public:
     void saveToFile(const QString &fileName) const;
     QByteArray toBytes() const;
     bool wholeFileRead() const { return m_wholeFileRead; }
+    // The bytes the tree lacks are safe elsewhere: the file may be replaced.
+    void setUnreadKept() { m_wholeFileRead = true; }
 
     using Compare = std::function<int(const TreeNode *, const TreeNode *)>;
     // Puts every sibling list that may be out of order into compare's order
@@ -80,8 +86,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 Q_SIGNALS:
-    // A label edit that code page 932 cannot hold was refused.
-    void textRefused(const QString &characters);
+    // A label edit was refused (refusal() says why).
+    void textRefused(const QString &notice);
 
 private:
     TreeNode *container(TreeNode *parent) { return parent ? parent : &m_root; }

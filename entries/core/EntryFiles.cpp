@@ -51,15 +51,24 @@ QStringList EntryFiles::saveOrder(int year, int month, QByteArrayView title, con
 EntryFiles::ReadResult EntryFiles::read(const QString &path, qint64 maxBytes)
 {
     ReadResult result;
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (!info.isFile())
         return result;
-    if (file.size() > maxBytes) {
+    result.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    if (info.size() > maxBytes) {
         result.status = ReadResult::TooLarge;
         return result;
     }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = ReadResult::Unreadable;
+        return result;
+    }
     result.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    if (file.error() != QFileDevice::NoError || result.bytes.size() > maxBytes) {
+        // It grew while it was read, or the disk failed: never take a part
+        // for the whole.
+        result.status = file.error() != QFileDevice::NoError ? ReadResult::Unreadable : ReadResult::TooLarge;
         result.bytes.clear();
         return result;
     }
@@ -96,4 +105,16 @@ bool EntryFiles::write(const QString &path, QByteArrayView bytes)
         return false;
     EntryWrites::written(path, bytes);
     return true;
+}
+
+QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when)
+{
+    const QFileInfo entry(entryPath);
+    const QString folder = entry.path() == QStringLiteral(".") ? QString() : entry.path() + u'/';
+    const QString stem = folder + entry.completeBaseName() + QStringLiteral(" (") + what + u' '
+                         + when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    QString path = stem + QStringLiteral(").TXT");
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = stem + QStringLiteral(" %1).TXT").arg(n);
+    return path;
 }

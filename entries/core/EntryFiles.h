@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,13 +34,21 @@ public:
 
     struct ReadResult
     {
-        enum Status { Ok, CannotOpen, TooLarge };
+        enum Status {
+            Ok,
+            CannotOpen, // no regular file there: the entry is not in this place
+            TooLarge,
+            Unreadable, // a file is there but could not be read whole
+        };
         Status status = CannotOpen;
         QByteArray bytes;
+        qint64 modifiedNs = 0;
     };
 
     // Reads a whole entry file. Files larger than maxBytes are not read:
     // the editor could not hold them, and a save would then cut them off.
+    // A special file (a pipe, a device) is never opened: reading it could
+    // wait forever.
     static ReadResult read(const QString &path, qint64 maxBytes);
 
     // The first line of a file by the rules of a string list (up to the
@@ -55,4 +64,11 @@ public:
 
     // Replaces the file in one step; false when it cannot be created.
     static bool write(const QString &path, QByteArrayView bytes);
+
+    // A free name beside an entry file for another version of it, kept so
+    // that nothing is lost when two versions meet: the entry's name, then
+    // what the version is and when, "2000年11月20日 (ディスク上の版
+    // 2026-12-15 10.30.00).TXT". It ends in .TXT so that the backup takes
+    // it, and is never the name of an entry, so no window opens it as one.
+    static QString sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when);
 };

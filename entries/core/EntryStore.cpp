@@ -27,6 +27,9 @@ EntryStore::Loaded EntryStore::load(qint64 maxBytes, QByteArray *bytes)
         m_loaded = true;
         if (read.status == EntryFiles::ReadResult::TooLarge)
             return Loaded::TooLarge;
+        if (read.status == EntryFiles::ReadResult::Unreadable)
+            return Loaded::Unreadable;
+        m_base = FileFingerprint::ofBytes(read.bytes, read.modifiedNs);
         if (bytes)
             *bytes = std::move(read.bytes);
         return Loaded::Text;
@@ -35,7 +38,12 @@ EntryStore::Loaded EntryStore::load(qint64 maxBytes, QByteArray *bytes)
     return Loaded::Nothing;
 }
 
-void EntryStore::save(QStringView editorText) const
+bool EntryStore::namesFile() const
+{
+    return EntryTitle::namesFile(m_title);
+}
+
+void EntryStore::save(QStringView editorText)
 {
     const QStringList order = EntryFiles::saveOrder(m_year, m_month, m_title, m_fileName, m_loaded);
     if (order.isEmpty())
@@ -44,8 +52,10 @@ void EntryStore::save(QStringView editorText) const
     if (!bytes)
         throw AppError(FileMessages::cannotCreate(order.last()));
     for (const QString &path : order) {
-        if (EntryFiles::write(path, *bytes))
+        if (EntryFiles::write(path, *bytes)) {
+            m_base = FileFingerprint::of(path);
             return;
+        }
     }
     throw AppError(FileMessages::cannotCreate(order.last()));
 }

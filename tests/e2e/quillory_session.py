@@ -78,27 +78,27 @@ class Xserver:
         self.display = display.Display(self.name)
 
     def bind_characters(self, text):
-        """Gives every character of text that the keyboard map lacks a key
-        of its own, for good. xdotool would otherwise map each such
-        character onto a spare key just before pressing it and take it away
-        again; a program that reads the map a little later (a busy or
-        sanitized one) then sees another character or none."""
+        """Gives every character of text beyond ASCII a key of its own."""
+        self.give_keys([keysym(c) for c in text if ord(c) >= 0x80])
+
+    def give_keys(self, keysyms):
+        """Gives each keysym a key of its own on this server, unless it has
+        one. For a keysym without a key xdotool lends a spare key for the
+        moment of the press and takes it back; a program that reads the key
+        map a moment late (a loaded machine) sees a key without a name and
+        loses it. Keysyms for which no spare key is left keep that way."""
         d = self.display
         first = d.display.info.min_keycode
-        count = d.display.info.max_keycode - first + 1
-        for character in dict.fromkeys(text):
-            code = ord(character)
-            if code < 0x80:
+        mapping = d.get_keyboard_mapping(first, d.display.info.max_keycode - first + 1)
+        spare = [first + i for i, keysyms_of_key in enumerate(mapping) if not any(keysyms_of_key)]
+        width = len(mapping[0])
+        changed = False
+        for keysym in dict.fromkeys(keysyms):
+            if d.keysym_to_keycode(keysym) or not spare:
                 continue
-            keysym = code if code < 0x100 else 0x01000000 | code
-            mapping = d.get_keyboard_mapping(first, count)
-            if any(keysym in syms for syms in mapping):
-                continue
-            # From the top, where keyboards have no keys (as xdotool does).
-            spare = next((first + i for i in reversed(range(count)) if not any(mapping[i])), None)
-            if spare is None:
-                raise RuntimeError("no spare key left to type " + character)
-            d.change_keyboard_mapping(spare, [(keysym, keysym)])
+            d.change_keyboard_mapping(spare.pop(0), [(keysym,) * width])
+            changed = True
+        if changed:
             d.sync()
 
     def close(self):
@@ -107,12 +107,33 @@ class Xserver:
         self.proc.wait(timeout=10)
 
 
+def keysym(char):
+    """The keysym xdotool types a character with: Latin-1 as itself, the
+    rest as Unicode keysyms."""
+    code = ord(char)
+    return code if 0x20 <= code <= 0x7E or 0xA0 <= code <= 0xFF else 0x01000000 + code
+
+
 class Session:
-    def __init__(self, program, folder, day, xserver):
+    def __init__(self, program, folder, day, xserver, env=None, user=None, args=()):
+        """The program started in folder (its working directory) with args
+        on its command line. env: variables to add for the program. Its state, cache and
+        configuration folders are a temporary folder of the session's own
+        unless env names them: never the person's real ones.
+        user: a pwd entry to run the program as (the tests run as root). A
+        program of another user cannot join the private accessibility bus,
+        so such a session has no controls to ask for."""
         self.program = program
         self.folder = folder
         self.x = xserver
+        self.user = user
         self.bus = PrivateBus.get()
+        self.user_dirs = tempfile.TemporaryDirectory(prefix="quillory-user-")
+        if user is not None:
+            os.chown(self.user_dirs.name, user.pw_uid, user.pw_gid)
+        extra = {name: os.path.join(self.user_dirs.name, name)
+                 for name in ("XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME")}
+        extra.update(env or {})
         env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS"):
             env.pop(name, None)
@@ -128,10 +149,14 @@ class Session:
             # libraries; libfaketime comes first here, which is harmless.
             "ASAN_OPTIONS": ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"])),
         })
+        env.update(extra)
         # Not a pipe: a program that writes much would block on a full one.
         self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([program], cwd=folder, env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                                     preexec_fn=end_with_parent)
+        as_user = {}
+        if user is not None:
+            as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
+        self.proc = subprocess.Popen([program, *args], cwd=folder, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                     preexec_fn=end_with_parent, **as_user)
         self._app = None
 
     # --- the program's controls, as it describes them ------------------------
@@ -291,6 +316,8 @@ class Session:
         made it its active window, so that keys go where they are meant to."""
         pyatspi = import_quietly("pyatspi")
         self.xdotool("windowfocus", "--sync", str(wid))
+        if self.user is not None:
+            return  # the X server's word has to do
         title = self.title(wid)
 
         def active():
@@ -481,11 +508,20 @@ class Session:
             self.proc.kill()
             self.proc.wait()
         self.log.close()
+        self.user_dirs.cleanup()
 
 
 class JournalFolder:
-    def __init__(self):
+    def __init__(self, owner=None):
+        """owner: a pwd entry; the folder and what write() puts in it become
+        that user's (for a program run as another user)."""
+        self.owner = owner
         self.path = tempfile.mkdtemp(prefix="quillory-e2e-")
+        self.give(self.path)
+
+    def give(self, path):
+        if self.owner is not None:
+            os.chown(path, self.owner.pw_uid, self.owner.pw_gid)
 
     def file(self, name):
         return os.path.join(self.path, name)
@@ -499,6 +535,7 @@ class JournalFolder:
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(data)
+        self.give(full)
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)

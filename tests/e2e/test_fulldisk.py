@@ -158,8 +158,9 @@ class FullDisk(unittest.TestCase):
 
         # Closing is taken (the window goes) before the shutdown's boxes come.
         session.request_close(main)
-        # The index, the entry and the settings each say they cannot be written.
-        self.assertEqual(self.answer_error_boxes(session), 3)
+        # The index, the entry and the settings each say they cannot be
+        # written, together in one box once the shutdown has run.
+        self.assertEqual(self.answer_error_boxes(session), 1)
         self.assertEqual(session.wait(), 0)
         self.assertEqual(self.disk.snapshot(), before)
 

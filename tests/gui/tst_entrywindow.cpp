@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
@@ -195,31 +197,35 @@ void TestEntryWindow::titleThatIsNoDate()
 void TestEntryWindow::titleThatNamesNoFile_data()
 {
     QTest::addColumn<QByteArray>("title");
-    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("leaves the folder") << "../outside"_ba << u"../outside.TXT"_s;
-    QTest::newRow("sub-folder") << sj(u"11月/2000年11月20日"_s) << u"11月/2000年11月20日.TXT"_s;
-    QTest::newRow("backslash") << "a\\b"_ba << u"a\\b.TXT"_s;
-    QTest::newRow("control character") << "a\x07"_ba << u"a\u0007.TXT"_s;
+    QTest::newRow("leaves the folder") << "../outside"_ba;
+    QTest::newRow("sub-folder") << sj(u"11月/2000年11月20日"_s);
+    QTest::newRow("backslash") << "a\\b"_ba;
+    QTest::newRow("control character") << "a\x07"_ba;
 }
 
 void TestEntryWindow::titleThatNamesNoFile()
 {
     QFETCH(QByteArray, title);
-    QFETCH(QString, shown);
     JournalFolder journal;
     journal.mkdir(u"11月"_s);
-    journal.write(u"../outside.TXT"_s, "elsewhere"_ba);
     journal.write(u"11月/2000年11月20日.TXT"_s, "in folder"_ba);
     TMainForm form;
     form.OpenEntry(title);
     TMemoForm *entry = form.entryWindows().first();
     QCOMPARE(entry->Memo->text(), QString());
-    retype(entry->Memo, u"typed"_s);
+    // Said at once, before anything is typed that could not be kept.
+    QVERIFY(entry->isReadOnly());
+    QVERIFY(entry->NoticeLabel->isVisibleTo(entry));
+    QVERIFY(entry->NoticeLabel->text().contains(Cp932::decode(title)));
+    QTest::keyClicks(entry->Memo, u"typed"_s);
+    QCOMPARE(entry->Memo->text(), QString());
     delete entry;
-    QCOMPARE(journal.errors, QStringList{u"ファイル %1 を作成できません."_s.arg(shown)});
-    QCOMPARE(journal.read(u"../outside.TXT"_s), "elsewhere"_ba);
+    QVERIFY(journal.errors.isEmpty());
     QCOMPARE(journal.read(u"11月/2000年11月20日.TXT"_s), "in folder"_ba);
+    QCOMPARE(QDir(journal.path(u"."_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"11月"_s});
+    // Nor beside it.
+    QCOMPARE(QDir(journal.path(u".."_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"journal"_s});
 }
 
 void TestEntryWindow::emptyTitle()
@@ -231,7 +237,10 @@ void TestEntryWindow::emptyTitle()
     TMemoForm *entry = form.entryWindows().first();
     QCOMPARE(entry->Memo->text(), QString());
     QCOMPARE(entry->FileName(), QString());
-    retype(entry->Memo, u"x"_s);
+    QVERIFY(entry->isReadOnly());
+    QVERIFY(entry->NoticeLabel->isVisibleTo(entry));
+    QTest::keyClicks(entry->Memo, u"x"_s);
+    QCOMPARE(entry->Memo->text(), QString());
     delete entry;
     QCOMPARE(journal.read(u".TXT"_s), "hidden"_ba);
     QVERIFY(journal.errors.isEmpty());
@@ -340,12 +349,14 @@ void TestEntryWindow::shutdownSavesEveryWindow()
         form.OpenDateEntry(QDate(2000, 11, 20));
         form.OpenEntry("bad/title"_ba);
         form.OpenDateEntry(QDate(2000, 11, 21));
-        for (TMemoForm *entry : form.entryWindows())
-            retype(entry->Memo, u"text of "_s + entry->windowTitle());
+        for (TMemoForm *entry : form.entryWindows()) {
+            if (!entry->isReadOnly())
+                retype(entry->Memo, u"text of "_s + entry->windowTitle());
+        }
     }
     QCOMPARE(journal.read(Day), sj(u"text of 2000年11月20日"_s));
     QCOMPARE(journal.read(u"2000年11月21日.TXT"_s), sj(u"text of 2000年11月21日"_s));
-    QCOMPARE(journal.errors, QStringList{u"ファイル bad/title.TXT を作成できません."_s});
+    QVERIFY(journal.errors.isEmpty()); // the window that names no file took no text
     QVERIFY(journal.exists(u"Quillory.ini"_s));
 }
 

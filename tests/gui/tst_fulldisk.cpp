@@ -227,7 +227,8 @@ void TestFullDisk::everyWriterKeepsTheOldFile()
 }
 
 // The whole shutdown on a disk with no room at all: every file it writes
-// fails, each failure is shown, and every file keeps its bytes.
+// fails, each failure is shown, and every file keeps its bytes. The
+// recovery copies are on the same disk here, so they fail too.
 void TestFullDisk::shutdownOnAFullDisk()
 {
     JournalFolder journal;
@@ -249,9 +250,10 @@ void TestFullDisk::shutdownOnAFullDisk()
         form.reset();
         const QString settingsFailure =
             ErrorBox::textFor(u"%1 に書き込めません"_s.arg(QDir::toNativeSeparators(IniFile::settingsPath())));
+        // Shown together once every step has run, in one box.
         const QStringList expected{ErrorBox::textFor(FileMessages::cannotCreate(u"Quillory.qix"_s)),
                                    ErrorBox::textFor(FileMessages::cannotCreate(Day)), settingsFailure};
-        return journal.errors == expected ? Refused : WrongMessage;
+        return journal.errors == QStringList{expected.join(u"\n\n"_s)} ? Refused : WrongMessage;
     });
     QVERIFY2(outcome.has_value(), "the child crashed or hung");
     QCOMPARE(*outcome, int(Refused));

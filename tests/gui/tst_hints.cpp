@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <memory>
@@ -102,6 +103,20 @@ private Q_SLOTS:
     void shownPreviewStaysInsideTheTree();
 };
 
+namespace {
+
+// What a tool tip shows of its text: rich text as rendered, plain text as is.
+QString shownText(const QString &tipText)
+{
+    if (!Qt::mightBeRichText(tipText))
+        return tipText;
+    QTextDocument document;
+    document.setHtml(tipText);
+    return document.toPlainText();
+}
+
+} // namespace
+
 void TestHints::firstLineOfTheEntry_data()
 {
     QTest::addColumn<int>("row"); // 0 year, 1 month, 2 day
@@ -120,6 +135,9 @@ void TestHints::firstLineOfTheEntry_data()
     QTest::newRow("LF only") << 2 << QStringList{Day} << QByteArrayList{"a\nb"} << u"a"_s;
     QTest::newRow("NUL in the first line") << 2 << QStringList{Day} << QByteArrayList{"ab\0cd\r\n"_ba} << u"ab"_s;
     QTest::newRow("blanks kept") << 2 << QStringList{Day} << QByteArrayList{"  x  \r\n"} << u"  x  "_s;
+    QTest::newRow("markup shown as written")
+        << 2 << QStringList{Day} << QByteArrayList{"<b>bold</b> <img src=\"x.png\"> &amp;\r\n"}
+        << u"<b>bold</b> <img src=\"x.png\"> &amp;"_s;
     QTest::newRow("month note in the folder itself")
         << 1 << QStringList{u"2000年11月.TXT"_s} << QByteArrayList{"note"} << u"note"_s;
     QTest::newRow("month note is not looked for in folders")
@@ -144,7 +162,7 @@ void TestHints::firstLineOfTheEntry()
     tree.rest(tree.at(row));
     QCOMPARE(QToolTip::isVisible(), !hint.isEmpty());
     if (!hint.isEmpty())
-        QCOMPARE(QToolTip::text(), hint);
+        QCOMPARE(shownText(QToolTip::text()), hint);
 }
 
 void TestHints::wholeRowCounts_data()

@@ -441,11 +441,22 @@ void TestNavigation::rightClickOffersCommandsWithoutSelecting()
     TreeNode *day = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"20日"_s});
     TreeNode *other = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"32日"_s});
     j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(day));
-    const QRect rect = j.form->TreeView->visualRect(j.form->nodes()->indexOf(other));
-    QTest::mouseClick(j.form->TreeView->viewport(), Qt::RightButton, {}, rect.center());
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rect.center(),
-                                j.form->TreeView->viewport()->mapToGlobal(rect.center()));
-    QApplication::sendEvent(j.form->TreeView->viewport(), &menuEvent);
+    const auto rightClick = [&](TreeNode *node) {
+        const QRect rect = j.form->TreeView->visualRect(j.form->nodes()->indexOf(node));
+        QTest::mouseClick(j.form->TreeView->viewport(), Qt::RightButton, {}, rect.center());
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rect.center(),
+                                    j.form->TreeView->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(j.form->TreeView->viewport(), &menuEvent);
+    };
+    // The commands act on the selected node, and a right click selects
+    // nothing: over another node they would act on what the pointer is not
+    // on, so no menu comes up there.
+    rightClick(other);
+    QTest::qWait(50);
+    QVERIFY(!j.form->PopupMenu->isVisible());
+    QCOMPARE(j.form->selectedNode(), day);
+
+    rightClick(day);
     QTRY_VERIFY(j.form->PopupMenu->isVisible());
     QCOMPARE(j.form->selectedNode(), day);
     QCOMPARE(j.form->PopupMenu->actions(), QList<QAction *>({j.form->DeleteNodeMenuItem, j.form->EditNodeMenuItem}));

@@ -4,13 +4,16 @@
 #include <QThread>
 
 #include <csignal>
+#include <grp.h>
 #include <cstdio>
 #include <exception>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::optional<int> runWithFileSizeLimit(qint64 limitBytes, const std::function<int()> &step, int timeoutMs)
+namespace {
+
+std::optional<int> runInChild(const std::function<bool()> &prepare, const std::function<int()> &step, int timeoutMs)
 {
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -18,11 +21,7 @@ std::optional<int> runWithFileSizeLimit(qint64 limitBytes, const std::function<i
         return std::nullopt;
     if (child == 0) {
         int status = 125;
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = rlim_t(limitBytes);
-        if (setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        if (prepare()) {
             try {
                 status = step();
             } catch (const std::exception &) {
@@ -54,4 +53,31 @@ std::optional<int> runWithFileSizeLimit(qint64 limitBytes, const std::function<i
         return std::nullopt;
     const int code = WEXITSTATUS(status);
     return code >= 125 ? std::nullopt : std::optional<int>(code);
+}
+
+} // namespace
+
+std::optional<int> runWithFileSizeLimit(qint64 limitBytes, const std::function<int()> &step, int timeoutMs)
+{
+    return runInChild(
+        [limitBytes] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(limitBytes);
+            return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        },
+        step, timeoutMs);
+}
+
+std::optional<int> runAsOrdinaryUser(const std::function<int()> &step, int timeoutMs)
+{
+    return runInChild(
+        [] {
+            if (geteuid() != 0)
+                return true;
+            const gid_t nobody = 65534;
+            return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+        },
+        step, timeoutMs);
 }

@@ -16,3 +16,9 @@
 // not end within timeoutMs (it is then killed).
 std::optional<int> runWithFileSizeLimit(qint64 limitBytes, const std::function<int()> &step,
                                         int timeoutMs = 30000);
+
+// The step runs in a forked child as an ordinary user (nobody) when the
+// tests run as root, so that file permissions apply to it as they do to a
+// person; as an ordinary user it simply runs in the child. The parent
+// must make the files the step needs reachable for that user.
+std::optional<int> runAsOrdinaryUser(const std::function<int()> &step, int timeoutMs = 30000);

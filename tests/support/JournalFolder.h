@@ -12,11 +12,12 @@
 #include <QTest>
 
 // A journal folder for one test: the working directory while it lives, a
-// fixed today, and the error box recorded instead of shown. The folder sits
-// one level down in a temporary folder, so that what a test puts beside it
-// ("../outside.TXT") is removed with it too, whether the test passed or not.
-// The person's state, cache and configuration folders lie beside it in the
-// same temporary folder (never the real ones, never inside the journal).
+// fixed today, the error box recorded instead of shown, and the person's
+// state, cache and configuration folders in a temporary folder of their
+// own (never the real ones, never inside the journal). The journal sits
+// one level down in its temporary folder, so that what a test puts beside
+// it ("../outside.TXT") is removed with it too, whether the test passed or
+// not.
 class JournalFolder final
 {
 public:
@@ -27,9 +28,10 @@ public:
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir().mkpath(m_root));
         QDir::setCurrent(m_root);
+        QVERIFY(m_userDirs.isValid());
         for (const char *name : UserVariables) {
             m_previousUserDirs.append(qgetenv(name));
-            qputenv(name, m_dir.filePath(QString::fromLatin1(name)).toUtf8());
+            qputenv(name, m_userDirs.filePath(QString::fromLatin1(name)).toUtf8());
         }
         setToday(today);
         m_presenter = ErrorBox::setPresenter(
@@ -49,6 +51,8 @@ public:
         }
     }
 
+    // $XDG_STATE_HOME while the folder lives.
+    QString statePath() const { return m_userDirs.filePath(QStringLiteral("XDG_STATE_HOME")); }
 
     void setToday(QDate today)
     {
@@ -85,6 +89,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_root;
+    QTemporaryDir m_userDirs;
     QList<QByteArray> m_previousUserDirs;
     QString m_previous;
     ErrorBox::Presenter m_presenter;

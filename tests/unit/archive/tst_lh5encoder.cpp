@@ -42,7 +42,7 @@ private Q_SLOTS:
     void samePiecesSameStream()
     {
         QByteArray data;
-        for (int i = 0; i < 3 * Lh5Encoder::kPieceBytes; ++i)
+        for (int i = 0; i < 3 * Lh5Encoder::PieceBytes; ++i)
             data.append(char('a' + (wrappedSquare(i) / 3 + i / 11) % 23));
         const Lh5Encoder::Result first = Lh5Encoder().encode(data);
         QCOMPARE(first.outcome, Lh5Encoder::Outcome::Packed);
@@ -54,7 +54,7 @@ private Q_SLOTS:
     {
         // more than one piece, so that the other threads' work is counted
         QByteArray data;
-        for (int i = 0; i < 2 * Lh5Encoder::kPieceBytes + 300000; ++i)
+        for (int i = 0; i < 2 * Lh5Encoder::PieceBytes + 300000; ++i)
             data.append(char('a' + wrappedSquare(i, i / 7) % 26));
         Lh5Encoder::Settings settings;
         settings.blockCodes = 1000;

@@ -1,0 +1,46 @@
+#include "RecoveryCheck.h"
+
+#include "EntryStore.h"
+#include "EntryText.h"
+#include "FileFingerprint.h"
+
+#include <QFile>
+
+namespace {
+
+// Matches the limit of the entry windows: a file larger than this is never
+// replaced by a window's text anyway.
+constexpr qint64 MaxEntryBytes = qint64(256) * 1024 * 1024;
+
+} // namespace
+
+QList<RecoveryCheck::Offer> RecoveryCheck::pending(const RecoveryStore &store)
+{
+    QList<Offer> offers;
+    for (const RecoveryStore::Stored &stored : store.list()) {
+        if (!stored.copy || RecoveryStore::isThisRun(stored.path))
+            continue;
+        Offer offer{stored.path, *stored.copy, {}, {}, false};
+        EntryStore entry(offer.copy.title);
+        QByteArray bytes;
+        const EntryStore::Loaded loaded = entry.load(MaxEntryBytes, &bytes);
+        offer.diskFile = entry.fileName();
+        if (loaded == EntryStore::Loaded::Text)
+            offer.diskBytes = bytes;
+        else if (loaded != EntryStore::Loaded::Nothing)
+            offer.diskBytes = QByteArray(); // there, but not readable: never equal
+
+        const std::optional<QByteArray> copyBytes = EntryText::toFile(offer.copy.text);
+        if (loaded == EntryStore::Loaded::Text && copyBytes && *copyBytes == bytes) {
+            QFile::remove(stored.path);
+            continue;
+        }
+        const std::optional<FileFingerprint> now = entry.base();
+        if (offer.copy.base && now)
+            offer.diskChangedSince = !offer.copy.base->sameContent(*now);
+        else
+            offer.diskChangedSince = offer.copy.base.has_value() != now.has_value();
+        offers.append(offer);
+    }
+    return offers;
+}

@@ -1,0 +1,157 @@
+#include "RecoveryStore.h"
+
+#include "AtomicFile.h"
+#include "UserDirs.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace {
+
+const QString Suffix = QStringLiteral(".qrc");
+
+// Copies are read whole: a bigger file is no copy of ours.
+constexpr qint64 MaxCopyBytes = qint64(1) << 30;
+
+std::optional<RecoveryCopy> readCopy(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > MaxCopyBytes)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return RecoveryCopy::fromBytes(bytes);
+}
+
+} // namespace
+
+RecoveryStore::RecoveryStore(const QString &journalFolder)
+    : RecoveryStore(journalFolder, UserDirs::state())
+{
+}
+
+RecoveryStore::RecoveryStore(const QString &journalFolder, const QString &root)
+    : m_journal(QFileInfo(journalFolder).absoluteFilePath())
+    , m_folder(QDir(root).filePath(UserDirs::journalKey(journalFolder)))
+{
+}
+
+QString RecoveryStore::recoveryFolder() const
+{
+    return m_folder + QStringLiteral("/recovery");
+}
+
+QString RecoveryStore::discardedFolder() const
+{
+    return m_folder + QStringLiteral("/discarded");
+}
+
+const QString &RecoveryStore::runId()
+{
+    static const QString id = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + u'-'
+                              + QString::number(QCoreApplication::applicationPid());
+    return id;
+}
+
+QString RecoveryStore::pathFor(const QByteArray &title) const
+{
+    // The title's bytes may be anything a tree label holds: the name is
+    // its hash, and the title itself is inside the copy.
+    const QByteArray hash = QCryptographicHash::hash(title, QCryptographicHash::Sha256).toHex().left(32);
+    return recoveryFolder() + u'/' + QString::fromLatin1(hash) + u'-' + runId() + Suffix;
+}
+
+bool RecoveryStore::isThisRun(const QString &path)
+{
+    return QFileInfo(path).completeBaseName().endsWith(u'-' + runId());
+}
+
+bool RecoveryStore::write(const RecoveryCopy &copy) const
+{
+    if (!QDir().mkpath(recoveryFolder()))
+        return false;
+    // Which journal this is, for a person looking into the folder.
+    const QString note = m_folder + QStringLiteral("/journal.txt");
+    if (!QFileInfo::exists(note))
+        AtomicFile::write(note, m_journal.toUtf8() + '\n');
+    return AtomicFile::write(pathFor(copy.title), copy.toBytes());
+}
+
+namespace {
+
+QThreadPool &writingThread()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1); // one thread: writes keep their order
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+void RecoveryStore::writeLater(RecoveryCopy copy, std::function<void(bool)> done) const
+{
+    // The store is copied: the task may outlive the object it came from.
+    writingThread().start([store = *this, copy = std::move(copy), done = std::move(done)] {
+        const bool ok = store.write(copy);
+        if (done)
+            done(ok);
+    });
+}
+
+void RecoveryStore::waitForWrites()
+{
+    writingThread().waitForDone();
+}
+
+bool RecoveryStore::remove(const QByteArray &title) const
+{
+    const QString path = pathFor(title);
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+QList<RecoveryStore::Stored> RecoveryStore::list() const
+{
+    QList<Stored> found;
+    const QDir dir(recoveryFolder());
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo &info : files)
+        found.append({info.absoluteFilePath(), readCopy(info.absoluteFilePath())});
+    return found;
+}
+
+bool RecoveryStore::discard(const QString &path, const QDateTime &now) const
+{
+    if (!QDir().mkpath(discardedFolder()))
+        return false;
+    const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    const QString target = discardedFolder() + u'/' + QFileInfo(path).completeBaseName() + u'-' + stamp + Suffix;
+    return QFile::rename(path, target);
+}
+
+void RecoveryStore::purgeDiscarded(const QDateTime &now) const
+{
+    const QDir dir(discardedFolder());
+    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files)) {
+        // The time it was discarded is in its name; renaming kept the
+        // time it was written.
+        const QString name = info.completeBaseName();
+        QDateTime discarded = QDateTime::fromString(name.right(18), QStringLiteral("yyyyMMdd-HHmmsszzz"));
+        discarded.setTimeZone(QTimeZone::utc());
+        if (!discarded.isValid())
+            discarded = info.lastModified();
+        if (discarded.addDays(KeepDiscardedDays) < now)
+            QFile::remove(info.absoluteFilePath());
+    }
+}

@@ -1,0 +1,376 @@
+// Nothing typed is lost: recovery copies while typing, a save that fails
+// keeps the window, a shutdown that makes every text safe first, the
+// restore of what an earlier run left, and the smaller guards around them.
+
+#include "GuiHelpers.h"
+#include "JournalFolder.h"
+
+#include "Cp932.h"
+#include "DateTreeView.h"
+#include "FMain.h"
+#include "FMemo.h"
+#include "FileMessages.h"
+#include "FileSizeLimit.h"
+#include "IniFile.h"
+#include "MemoEdit.h"
+#include "ReadOnlyFolder.h"
+#include "RecoveryCheck.h"
+#include "RecoveryDialog.h"
+#include "RecoveryStore.h"
+#include "TreeNodes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Day = u"2000年11月20日.TXT"_s;
+
+TMemoForm *openDay(TMainForm &form, QDate date = QDate(2000, 11, 20))
+{
+    form.OpenDateEntry(date);
+    return form.entryWindows().last();
+}
+
+// What an earlier run of the program left for the entry of 20 November.
+QString leaveCopy(const QString &text, std::optional<FileFingerprint> base)
+{
+    const RecoveryStore store(QDir::currentPath());
+    QDir().mkpath(store.recoveryFolder());
+    RecoveryCopy copy;
+    copy.journal = QDir::currentPath();
+    copy.title = sj(u"2000年11月20日"_s);
+    copy.fileName = Day;
+    copy.base = base;
+    copy.written = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    copy.text = text;
+    const QString path = store.recoveryFolder() + u"/earlier-19700101-1.qrc"_s;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(copy.toBytes());
+    return path;
+}
+
+QStringList copiesOnDisk()
+{
+    return QDir(RecoveryStore(QDir::currentPath()).recoveryFolder()).entryList(QDir::Files);
+}
+
+} // namespace
+
+class TestRecovery final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typingKeepsACopyUntilSaved();
+    void failedCloseKeepsTheWindow_data();
+    void failedCloseKeepsTheWindow();
+    void shutdownMakesTextsSafeFirst();
+    void unreadableEntryIsLeftAlone();
+    void specialFilesAreLeftAlone();
+    void restoreOffersEveryCopy();
+    void restoreKeepsAFileChangedMeanwhile();
+    void damagedIndexIsAnnouncedAtStart();
+    void templateThatChangesNothing();
+    void labelsThatWouldBreakTheIndex_data();
+    void labelsThatWouldBreakTheIndex();
+};
+
+void TestRecovery::typingKeepsACopyUntilSaved()
+{
+    JournalFolder journal;
+    TMainForm form;
+    TMemoForm *entry = openDay(form);
+    QTest::keyClicks(entry->Memo, u"evening"_s);
+    // Within a moment of the pause, and outside the journal folder.
+    QTRY_COMPARE_WITH_TIMEOUT(copiesOnDisk().size(), 1, 5000);
+    const std::optional<RecoveryCopy> copy = RecoveryStore(QDir::currentPath()).list().value(0).copy;
+    QVERIFY(copy);
+    QCOMPARE(copy->text, u"evening"_s);
+    QCOMPARE(copy->title, sj(u"2000年11月20日"_s));
+    QVERIFY(!journal.exists(Day));
+
+    QPointer<TMemoForm> closing = entry;
+    entry->close();
+    QTRY_VERIFY(closing.isNull());
+    QCOMPARE(journal.read(Day), "evening"_ba);
+    QVERIFY(copiesOnDisk().isEmpty());
+
+    // Typing and undoing it back needs no copy.
+    entry = openDay(form);
+    QTest::keyClicks(entry->Memo, u"x"_s);
+    QVERIFY(entry->keepRecoveryCopy());
+    QCOMPARE(copiesOnDisk().size(), 1);
+    entry->Memo->undo();
+    QVERIFY(!entry->Memo->modified());
+    QVERIFY(copiesOnDisk().isEmpty());
+}
+
+void TestRecovery::failedCloseKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("full disk") << u"full"_s;
+    QTest::newRow("folder cannot be written") << u"read-only"_s;
+    QTest::newRow("name too long for the file system") << u"long"_s;
+}
+
+void TestRecovery::failedCloseKeepsTheWindow()
+{
+    QFETCH(QString, failure);
+    JournalFolder journal;
+    journal.write(Day, "old"_ba);
+    TMainForm form;
+    TMemoForm *entry = nullptr;
+    QString file = Day;
+    if (failure == u"long") {
+        const QString title = u"とても長い題名"_s.repeated(20);
+        form.OpenEntry(sj(title));
+        entry = form.entryWindows().last();
+        file = title + u".TXT"_s;
+    } else {
+        entry = openDay(form);
+    }
+    QTest::keyClicks(entry->Memo, u" and new"_s);
+    const QString typed = entry->Memo->text();
+    const QString expected = ErrorBox::textFor(FileMessages::cannotCreate(file));
+
+    // The step closes the window the way its close box does, and tells
+    // whether the window, its text and the copy are all still there.
+    const auto closeAndLook = [&]() -> int {
+        QPointer<TMemoForm> closing = entry;
+        entry->close();
+        QApplication::processEvents();
+        if (closing.isNull())
+            return 1;
+        if (entry->Memo->text() != typed || !entry->Memo->modified())
+            return 2;
+        if (journal.errors != QStringList{expected})
+            return 3;
+        if (copiesOnDisk().size() != 1)
+            return 4;
+        return 0;
+    };
+
+    std::optional<int> outcome;
+    if (failure == u"full") {
+        // The copy goes to another disk than the journal's: here, it is
+        // written before the limit starts.
+        QVERIFY(entry->keepRecoveryCopy());
+        outcome = runWithFileSizeLimit(0, closeAndLook);
+    } else if (failure == u"read-only") {
+        QVERIFY(entry->keepRecoveryCopy());
+        ReadOnlyFolder readOnly(journal.path(u"."_s));
+        if (!readOnly.problem().isEmpty())
+            QSKIP(qPrintable(readOnly.problem()));
+        outcome = closeAndLook();
+    } else {
+        outcome = closeAndLook();
+    }
+    QVERIFY2(outcome.has_value(), "the child crashed or hung");
+    QCOMPARE(*outcome, 0);
+    QCOMPARE(journal.read(Day), "old"_ba);
+    entry->Memo->setModified(false); // nothing more to try here
+}
+
+void TestRecovery::shutdownMakesTextsSafeFirst()
+{
+    JournalFolder journal;
+    journal.write(u"Quillory.ini"_s, "[Memo]\r\nWordWrap=1\r\n"_ba);
+    auto form = std::make_unique<TMainForm>();
+    TMemoForm *entry = openDay(*form);
+    QTest::keyClicks(entry->Memo, u"typed before the end"_s);
+    const QString copyPath = entry->recoveryCopyPath();
+
+    {
+        ReadOnlyFolder readOnly(journal.path(u"."_s));
+        if (!readOnly.problem().isEmpty())
+            QSKIP(qPrintable(readOnly.problem()));
+        form.reset();
+    }
+    // Every failure in one box, shown after all steps ran; the entry's
+    // message says where its text is.
+    QCOMPARE(journal.errors.size(), 1);
+    const QString box = journal.errors.first();
+    QVERIFY(box.contains(FileMessages::cannotCreate(u"Quillory.qix"_s)));
+    QVERIFY(box.contains(FileMessages::cannotCreate(Day)));
+    QVERIFY(box.contains(QDir::toNativeSeparators(copyPath)));
+    QVERIFY(box.contains(u"に書き込めません"_s));
+    const std::optional<RecoveryCopy> copy = RecoveryStore(QDir::currentPath()).list().value(0).copy;
+    QVERIFY(copy);
+    QCOMPARE(copy->text, u"typed before the end"_s);
+}
+
+void TestRecovery::unreadableEntryIsLeftAlone()
+{
+    JournalFolder journal;
+    journal.write(Day, "private"_ba);
+    journal.write(u"11月/2000年11月20日.TXT"_s, "a later place"_ba);
+    QVERIFY(QFile::setPermissions(journal.path(u"."_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(journal.path(Day), QFile::Permissions()));
+    TMainForm form;
+    const std::optional<int> outcome = runAsOrdinaryUser([&] {
+        TMemoForm *entry = openDay(form);
+        if (!entry->isReadOnly() || !entry->NoticeLabel->text().contains(Day))
+            return 1;
+        QTest::keyClicks(entry->Memo, u"typed"_s);
+        delete entry;
+        return journal.errors.isEmpty() ? 0 : 2;
+    });
+    QFile::setPermissions(journal.path(Day), QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY2(outcome.has_value(), "the child crashed or hung");
+    QCOMPARE(*outcome, 0);
+    QCOMPARE(journal.read(Day), "private"_ba);
+    QCOMPARE(journal.read(u"11月/2000年11月20日.TXT"_s), "a later place"_ba);
+}
+
+// A pipe where a file is expected would make a read wait forever, and a
+// replace would put a file in its place.
+void TestRecovery::specialFilesAreLeftAlone()
+{
+    JournalFolder journal;
+    for (const QString &name : {u"Quillory.qix"_s, u"Quillory.ini"_s, Day})
+        QCOMPARE(mkfifo(QFile::encodeName(journal.path(name)).constData(), 0600), 0);
+    {
+        TMainForm form;
+        TMemoForm *entry = openDay(form);
+        QCOMPARE(entry->Memo->text(), QString());
+        QTest::keyClicks(entry->Memo, u"text"_s);
+        QPointer<TMemoForm> closing = entry;
+        entry->close();
+        QApplication::processEvents();
+        QVERIFY(!closing.isNull()); // the save was refused: the window stays
+        entry->Memo->setModified(false);
+    }
+    for (const QString &name : {u"Quillory.qix"_s, u"Quillory.ini"_s, Day}) {
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(journal.path(name)).constData(), &st), 0);
+        QVERIFY2(S_ISFIFO(st.st_mode), qPrintable(name));
+    }
+}
+
+void TestRecovery::restoreOffersEveryCopy()
+{
+    JournalFolder journal;
+    journal.write(Day, "saved"_ba);
+    const QString earlier = leaveCopy(u"saved and unsaved"_s, FileFingerprint::ofBytes("saved"));
+    TMainForm form;
+    const RecoveryStore store(QDir::currentPath());
+    QList<RecoveryCheck::Offer> offers = RecoveryCheck::pending(store);
+    QCOMPARE(offers.size(), 1);
+    RecoveryDialog dialog(offers, store, [&](const RecoveryCheck::Offer &o) { return form.restoreRecoveryCopy(o); });
+    QCOMPARE(dialog.List->topLevelItemCount(), 1);
+    QCOMPARE(dialog.List->topLevelItem(0)->text(0), u"2000年11月20日"_s);
+    QVERIFY(dialog.List->topLevelItem(0)->text(2).contains(u"12 バイト多い"_s));
+    QVERIFY(dialog.differenceOf(0).contains(u"- saved\n+ saved and unsaved\n"_s));
+
+    dialog.restoreRow(0);
+    TMemoForm *entry = form.entryWindows().value(0);
+    QVERIFY(entry);
+    QCOMPARE(entry->Memo->text(), u"saved and unsaved"_s);
+    QVERIFY(entry->Memo->modified());
+    QCOMPARE(journal.read(Day), "saved"_ba); // nothing written without a save
+    // The window's own copy took the old one's place.
+    QVERIFY(!QFile::exists(earlier));
+    QCOMPARE(copiesOnDisk().size(), 1);
+
+    delete entry;
+    QCOMPARE(journal.read(Day), "saved and unsaved"_ba);
+    QVERIFY(copiesOnDisk().isEmpty());
+
+    // Discarded: out of the offers, kept aside.
+    const QString again = leaveCopy(u"thrown away"_s, FileFingerprint::ofBytes("saved and unsaved"));
+    RecoveryDialog second(RecoveryCheck::pending(store), store, [](const RecoveryCheck::Offer &) { return QString(); });
+    second.discardRow(0);
+    QVERIFY(!QFile::exists(again));
+    QCOMPARE(QDir(store.discardedFolder()).entryList(QDir::Files).size(), 1);
+    QVERIFY(RecoveryCheck::pending(store).isEmpty());
+}
+
+void TestRecovery::restoreKeepsAFileChangedMeanwhile()
+{
+    JournalFolder journal;
+    journal.write(Day, "written by a sync tool"_ba);
+    leaveCopy(u"mine"_s, FileFingerprint::ofBytes("what I began with"));
+    TMainForm form;
+    const QList<RecoveryCheck::Offer> offers = RecoveryCheck::pending(RecoveryStore(QDir::currentPath()));
+    QCOMPARE(offers.size(), 1);
+    QVERIFY(offers[0].diskChangedSince);
+    const QString notice = form.restoreRecoveryCopy(offers[0]);
+    QVERIFY(!notice.isEmpty());
+    const QStringList side = QDir(journal.path(u"."_s)).entryList({u"2000年11月20日 (ディスク上の版 *).TXT"_s});
+    QCOMPARE(side.size(), 1);
+    QVERIFY(notice.contains(side[0]));
+    QCOMPARE(journal.read(side[0]), "written by a sync tool"_ba);
+    TMemoForm *entry = form.entryWindows().value(0);
+    QCOMPARE(entry->Memo->text(), u"mine"_s);
+    QVERIFY(entry->NoticeLabel->isVisibleTo(entry));
+}
+
+void TestRecovery::damagedIndexIsAnnouncedAtStart()
+{
+    JournalFolder journal;
+    journal.write(u"Quillory.qix"_s, "a\r\n\tb\r\n\t\t\tc\r\n"_ba);
+    {
+        TMainForm form;
+        QVERIFY(form.startNotice().contains(u"Quillory-1.qix"_s));
+        QCOMPARE(journal.read(u"Quillory-1.qix"_s), "a\r\n\tb\r\n\t\t\tc\r\n"_ba); // kept already
+    }
+    QVERIFY(!journal.exists(u"Quillory-2.qix"_s)); // kept once
+    TMainForm again;
+    QVERIFY(again.startNotice().isEmpty());
+}
+
+void TestRecovery::templateThatChangesNothing()
+{
+    JournalFolder journal;
+    journal.write(u"Quillory.ini"_s, "[Input]\r\n112=\r\n"_ba);
+    TMainForm form;
+    TMemoForm *entry = openDay(form);
+    QTest::keyClick(entry->Memo, Qt::Key_F1);
+    QVERIFY(!entry->Memo->modified());
+    delete entry;
+    QVERIFY(!journal.exists(Day)); // an entry only opened leaves no file
+}
+
+void TestRecovery::labelsThatWouldBreakTheIndex_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("pasted from two lines") << u"20日\n21日"_s << u"改行"_s;
+    QTest::newRow("CR") << u"20日\r"_s << u"改行"_s;
+    QTest::newRow("NUL") << u"20"_s + QChar(0) + u"日"_s << u"NUL"_s;
+    QTest::newRow("leading tab") << u"\t20日"_s << u"タブ"_s;
+    QTest::newRow("no code page 932") << u"20日 \U0001F600"_s << u"\U0001F600"_s;
+}
+
+void TestRecovery::labelsThatWouldBreakTheIndex()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, notice);
+    JournalFolder journal;
+    journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s));
+    {
+        TMainForm form;
+        TreeNode *day = form.nodes()->roots().front()->children.front()->children.front().get();
+        QVERIFY(!form.nodes()->setData(form.nodes()->indexOf(day), label, Qt::EditRole));
+        QCOMPARE(day->text, sj(u"20日"_s));
+        QVERIFY(form.lastNotice().contains(notice));
+        // A tab inside the label is fine: only a leading one moves it down.
+        QVERIFY(form.nodes()->setData(form.nodes()->indexOf(day), u"20日\t晴れ"_s, Qt::EditRole));
+    }
+    QCOMPARE(journal.read(u"Quillory.qix"_s), sj(u"2000年\r\n\t11月\r\n\t\t20日\t晴れ\r\n"_s));
+}
+
+QTEST_MAIN(TestRecovery)
+#include "tst_recovery.moc"
