@@ -125,7 +125,8 @@ void TestSearch::typingShowsResultsNewestFirst()
     QVERIFY(s.pane()->isHidden());
     s.type(u"散歩"_s);
     QVERIFY(s.pane()->isVisible());
-    QCOMPARE(s.shownTitles(), (QStringList{u"2000年11月19日（日）"_s, u"2000年11月18日（土）"_s, u"2000年10月5日（木）"_s}));
+    QCOMPARE(s.shownTitles(),
+             (QStringList{u"2000年11月19日（日）"_s, u"2000年11月18日（土）"_s, u"2000年10月5日（木）"_s}));
     QCOMPARE(s.pane()->StatusLabel->text(), u"3件の日記が見つかりました"_s);
     const QModelIndex first = s.model()->index(0);
     QCOMPARE(first.data(SearchResultsModel::CountRole).toInt(), 2);
@@ -135,6 +136,9 @@ void TestSearch::typingShowsResultsNewestFirst()
              u"散歩"_s);
     QVERIFY(!first.data(SearchResultsModel::MissingRole).toBool());
     QVERIFY(s.model()->index(2).data(SearchResultsModel::MissingRole).toBool());
+    // Read aloud, a row says all it shows.
+    QCOMPARE(s.model()->index(2).data(Qt::AccessibleTextRole).toString(),
+             u"2000年10月5日（木）（ツリーにない日）　1件　…晴れ。ｻﾝﾎﾟ日和。浜辺を散歩した。"_s);
 
     // A second word narrows; typing on replaces the answer.
     s.type(u" 晴れ"_s);
@@ -193,11 +197,14 @@ void TestSearch::composingTextIsNoQuery()
 {
     Searching s;
     QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    // What the search reads from the field: it must not move while an
+    // input method composes.
+    QSignalSpy changed(s.form->SearchEdit, &QLineEdit::textChanged);
     s.form->SearchEdit->setFocus();
     QInputMethodEvent composing(u"さんぽ"_s, {});
     QApplication::sendEvent(s.form->SearchEdit, &composing);
-    QTest::qWait(300);
-    QVERIFY(shown.isEmpty());
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(s.form->SearchEdit->text(), QString());
     QVERIFY(!s.model()->showsResults());
     QInputMethodEvent committed;
     committed.setCommitString(u"散歩"_s);
@@ -215,7 +222,8 @@ void TestSearch::savesAreSearchedAtOnce()
     w->Memo->moveCursor(QTextCursor::End);
     w->Memo->insertPlainText(u"\n夕方に虹。"_s);
     delete w; // saves
-    QCOMPARE(s.folder.read(u"2000年11月18日.TXT"_s), sj(u"晴れ。朝から川沿いを散歩した。\r\n午後は雨。\r\n夕方に虹。"_s));
+    QCOMPARE(s.folder.read(u"2000年11月18日.TXT"_s),
+             sj(u"晴れ。朝から川沿いを散歩した。\r\n午後は雨。\r\n夕方に虹。"_s));
     // Known before any event is handled: no sweep has seen the file yet.
     const auto found = s.form->search()->service()->snapshot()->find(sj(u"2000年11月18日"_s));
     QVERIFY(found);
@@ -230,7 +238,8 @@ void TestSearch::savesAreSearchedAtOnce()
     other->Memo->insertPlainText(u"虹"_s);
     QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
     delete other;
-    QTRY_COMPARE_WITH_TIMEOUT(s.shownTitles(), (QStringList{u"2000年11月19日（日）"_s, u"2000年11月18日（土）"_s}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.shownTitles(), (QStringList{u"2000年11月19日（日）"_s, u"2000年11月18日（土）"_s}),
+                              10000);
 }
 
 void TestSearch::kanaSwitch()
