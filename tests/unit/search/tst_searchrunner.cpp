@@ -88,18 +88,24 @@ void TestSearchRunner::overtakenQueriesAreDropped()
     QVERIFY(first < second && second < third && third < last);
     gate.open();
 
+    // One more query after the last answer: a query wrongly kept in a
+    // queue would be answered before it.
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                  std::lock_guard lock(mutex);
                                  return !delivered.empty();
                              }()),
                              10000);
-    // Give a wrongly queued query the time to show itself.
-    QTest::qWait(200);
+    const quint64 after = runner.submit(SearchQuery(u"雨"_s, false));
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 std::lock_guard lock(mutex);
+                                 return delivered.back()->generation == after;
+                             }()),
+                             10000);
     std::lock_guard lock(mutex);
-    QCOMPARE(delivered.size(), size_t(1));
+    QCOMPARE(delivered.size(), size_t(2));
     QCOMPARE(delivered.front()->generation, last);
     QCOMPARE(delivered.front()->hits.size(), size_t(10));
-    QCOMPARE(ran, (std::set<quint64>{first, last}));
+    QCOMPARE(ran, (std::set<quint64>{first, last, after}));
 }
 
 void TestSearchRunner::answersEveryQueryGivenTime()
