@@ -437,15 +437,19 @@ int main(int argc, char **argv)
         std::printf("  %-46s %9.1f MB  (%s entries, %.1f MB of folded UTF-16)\n", "the search's store of 100 years",
                     store.value(0).toLongLong() / 1024.0, store.value(1).constData(),
                     store.value(2).toLongLong() * 2 / 1e6);
-        std::vector<double> added, tree;
+        std::vector<double> added, tree, rest;
         for (int i = 0; i < 3; ++i) {
             const QList<QByteArray> none = child({QStringLiteral("--resident-child")}, empty).split(' ');
             const QList<QByteArray> full = child({QStringLiteral("--resident-child")}, journal).split(' ');
             added.push_back((full.value(1).toLongLong() - none.value(1).toLongLong()) / 1024.0);
             tree.push_back((full.value(0).toLongLong() - none.value(0).toLongLong()) / 1024.0);
+            rest.push_back(added.back() - tree.back());
         }
         row("whole program, 100 years minus an empty folder", figures(added), "MB");
         row("  of which the main window with its date tree", figures(tree), "MB");
+        // The empty folder's answer draws no row: the glyphs of 26,000
+        // results' dates and text are counted here too.
+        row("  the rest: the search, its answer to 雨 drawn", figures(rest), "MB");
     }
 
     // --- start-up ------------------------------------------------------------
