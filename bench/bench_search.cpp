@@ -332,7 +332,7 @@ int main(int argc, char **argv)
                 store.reset(*SearchCacheFile::read(cacheFile, journal));
                 return msSince(r);
             }));
-        row("  of which looking at every file (nothing read)", repeat(7, [&] {
+        row("  of which looking at every file, none read", repeat(7, [&] {
                 QElapsedTimer r;
                 r.start();
                 JournalSweep::run(store, journal, stop);
