@@ -1,9 +1,9 @@
 // Figures for the search over a journal of 100 years (one entry a day in the
-// three places an entry may lie, made by JournalCorpus): query times beside
-// ripgrep's over the same folder, the answer drawn in the results list, the
-// start-up sweep with a warm cache and with none, the memory the journal
-// adds, and start-up to the first paint against an empty folder. Prints
-// milliseconds; passes or fails nothing.
+// three places an entry may lie, made by JournalCorpus): the start-up sweep
+// with a warm cache and with none, query times beside ripgrep's over the same
+// folder, the first search after start, the answer drawn in the results
+// list, the memory the journal adds, and start-up to the first paint against
+// an empty folder. Prints milliseconds; passes or fails nothing.
 //
 //   bench_search [runs per query, default 30]
 //
@@ -129,8 +129,7 @@ QByteArray child(const QStringList &arguments, const QString &folder)
     return p.readAllStandardOutput().trimmed();
 }
 
-// Start-up as a person starts the program: a new process, Qt, fonts, the
-// main window until it has painted once. Prints nothing; the parent times it.
+// Whether the widget it watches has painted.
 class FirstPaint final : public QObject
 {
 public:
@@ -390,6 +389,40 @@ int main(int argc, char **argv)
                     padding(q.label, 30).constData(), entries, ours.median, ours.worst, ourCpu.median, ourCpu.worst,
                     peer.median, peer.worst, peer.median > 0 ? ours.median / peer.median : 0.0);
         std::fflush(stdout);
+    }
+
+    // --- the first search after start -----------------------------------------
+    header("First search after start: 雨 set in the field once the main window has painted, until the answer "
+           "holds every entry that has it");
+    {
+        QDir::setCurrent(journal);
+        const size_t all = CorpusSearch::run(*snapshot, SearchQuery(QStringLiteral("雨"), false))->size();
+        auto firstSearch = [&](bool cold) {
+            if (cold)
+                QFile::remove(cacheFile);
+            QElapsedTimer r;
+            r.start();
+            auto form = std::make_unique<TMainForm>();
+            FirstPaint first;
+            form->installEventFilter(&first);
+            form->show();
+            while (!first.painted)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            form->SearchEdit->setText(QStringLiteral("雨"));
+            const SearchResultsModel *model = form->search()->model();
+            while (!model->showsResults() || size_t(model->rowCount()) < all)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const double ms = msSince(r);
+            // The cache written before the window goes, as a person's run
+            // would have it.
+            while (form->search()->service()->isSweeping())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            form->removeEventFilter(&first);
+            return ms;
+        };
+        row("no cache", repeat(3, [&] { return firstSearch(true); }));
+        row("warm cache", repeat(7, [&] { return firstSearch(false); }));
+        QDir::setCurrent(scratch.path());
     }
 
     // --- end to end -----------------------------------------------------------
