@@ -3,8 +3,8 @@
 #include <QCalendarWidget>
 #include <QTextCharFormat>
 
-CalendarMarks::CalendarMarks(QCalendarWidget *calendar, std::function<bool(QDate)> hasEntry)
-    : QObject(calendar)
+CalendarMarks::CalendarMarks(QCalendarWidget *calendar, std::function<bool(QDate)> hasEntry, QObject *parent)
+    : QObject(parent)
     , m_calendar(calendar)
     , m_hasEntry(std::move(hasEntry))
 {

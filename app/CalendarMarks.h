@@ -16,7 +16,8 @@ class CalendarMarks final : public QObject
     Q_OBJECT
 
 public:
-    CalendarMarks(QCalendarWidget *calendar, std::function<bool(QDate)> hasEntry);
+    // parent: whoever owns what hasEntry reads, so that the marks go with it.
+    CalendarMarks(QCalendarWidget *calendar, std::function<bool(QDate)> hasEntry, QObject *parent);
 
     // What is known changed: mark the page again.
     void refresh();

@@ -14,8 +14,8 @@
 #include "EntryWindows.h"
 #include "ErrorBox.h"
 #include "FAbout.h"
-#include "FileMessages.h"
 #include "FMemo.h"
+#include "FileMessages.h"
 #include "HintDispatcher.h"
 #include "IndexStore.h"
 #include "IntText.h"
@@ -84,8 +84,9 @@ TMainForm::TMainForm(QWidget *parent)
     try {
         const QString kept = IndexStore::keepUnread(*m_nodes);
         if (!kept.isEmpty()) {
-            m_startNotice = QStringLiteral("目次ファイル %1 の一部が読めませんでした。元のファイルは %2 として残しました。")
-                                .arg(IndexStore::fileName(), kept);
+            m_startNotice =
+                QStringLiteral("目次ファイル %1 の一部が読めませんでした。元のファイルは %2 として残しました。")
+                    .arg(IndexStore::fileName(), kept);
         }
     } catch (const AppError &) {
         m_startNotice = QStringLiteral("目次ファイル %1 の一部が読めませんでした。元のファイルを残せないため、"
@@ -111,6 +112,11 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     shutDown();
+    // The search watches this window's events and its field: it goes while
+    // they are whole, before the widgets are taken down (which still sends
+    // events), and after the entry windows' last saves have reached it.
+    delete m_search;
+    m_search = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -246,10 +252,12 @@ void TMainForm::buildMenus()
     ViewMenuItem->addSeparator();
     SearchViewMenuItem = item(ViewMenuItem, QStringLiteral("SearchViewMenuItem"), QStringLiteral("検索(&S)"));
     SearchViewMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    OnThisDayViewMenuItem = item(ViewMenuItem, QStringLiteral("OnThisDayViewMenuItem"), QStringLiteral("過去のこの日(&O)"));
+    OnThisDayViewMenuItem =
+        item(ViewMenuItem, QStringLiteral("OnThisDayViewMenuItem"), QStringLiteral("過去のこの日(&O)"));
     WindowMenuItem = menu(QStringLiteral("WindowMenuItem"), QStringLiteral("ウィンドウ(&W)"));
     TileWindowMenuItem = item(WindowMenuItem, QStringLiteral("TileWindowMenuItem"), QStringLiteral("並べて表示(&T)"));
-    CascadeWindowMenuItem = item(WindowMenuItem, QStringLiteral("CascadeWindowMenuItem"), QStringLiteral("重ねて表示(&C)"));
+    CascadeWindowMenuItem =
+        item(WindowMenuItem, QStringLiteral("CascadeWindowMenuItem"), QStringLiteral("重ねて表示(&C)"));
     HelpMenuItem = menu(QStringLiteral("HelpMenuItem"), QStringLiteral("ヘルプ(&H)"));
     AboutMenuItem = item(HelpMenuItem, QStringLiteral("AboutMenuItem"), QStringLiteral("バージョン情報(&A)"));
 
@@ -265,7 +273,8 @@ void TMainForm::bindHandlers()
         connect(action, &QAction::triggered, this, [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); });
     };
     connect(SpeedButton, &QToolButton::clicked, this, [this] { ErrorBox::guard([this] { SpeedButtonClick(); }); });
-    connect(DateTimePicker, &DatePicker::closeUp, this, [this] { ErrorBox::guard([this] { DateTimePickerCloseUp(); }); });
+    connect(DateTimePicker, &DatePicker::closeUp, this,
+            [this] { ErrorBox::guard([this] { DateTimePickerCloseUp(); }); });
     connect(TreeView, &DateTreeView::treeClicked, this, [this] { ErrorBox::guard([this] { TreeViewClick(); }); });
     connect(FontSizeEdit, &QLineEdit::textChanged, this, [this] { ErrorBox::guard([this] { FontSizeEditChange(); }); });
     bind(BackUpFileMenuItem, &TMainForm::BackUpFileMenuItemClick);

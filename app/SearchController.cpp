@@ -33,8 +33,9 @@ SearchController::SearchController(TMainForm *form)
     , m_form(form)
     , m_service(new SearchService(QDir::currentPath(), QString(), this))
     , m_model(new SearchResultsModel([this](const QByteArray &title) { return inTree(title); }, this))
-    , m_marks(new CalendarMarks(form->DateTimePicker->calendarWidget(),
-                                [this](QDate day) { return m_service->snapshot()->hasEntryOn(day); }))
+    , m_marks(new CalendarMarks(
+          form->DateTimePicker->calendarWidget(), [this](QDate day) { return m_service->snapshot()->hasEntryOn(day); },
+          this))
 {
     m_form->SearchResults->ResultsList->setModel(m_model);
     // Entry files are named relative to the journal folder, the service's.
