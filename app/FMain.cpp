@@ -14,12 +14,14 @@
 #include "EntryWindows.h"
 #include "ErrorBox.h"
 #include "FAbout.h"
-#include "FileMessages.h"
 #include "FMemo.h"
+#include "FileMessages.h"
 #include "HintDispatcher.h"
 #include "IndexStore.h"
 #include "IntText.h"
 #include "MainWindowPlacement.h"
+#include "SearchController.h"
+#include "SearchPane.h"
 #include "TreeImages.h"
 #include "TreeNodes.h"
 #include "ViewSettings.h"
@@ -82,8 +84,9 @@ TMainForm::TMainForm(QWidget *parent)
     try {
         const QString kept = IndexStore::keepUnread(*m_nodes);
         if (!kept.isEmpty()) {
-            m_startNotice = QStringLiteral("目次ファイル %1 の一部が読めませんでした。元のファイルは %2 として残しました。")
-                                .arg(IndexStore::fileName(), kept);
+            m_startNotice =
+                QStringLiteral("目次ファイル %1 の一部が読めませんでした。元のファイルは %2 として残しました。")
+                    .arg(IndexStore::fileName(), kept);
         }
     } catch (const AppError &) {
         m_startNotice = QStringLiteral("目次ファイル %1 の一部が読めませんでした。元のファイルを残せないため、"
@@ -103,11 +106,17 @@ TMainForm::TMainForm(QWidget *parent)
 
     m_hints = new HintDispatcher(
         [this](QString &text, bool &canShow, HintInfo &info) { ApplicationShowHint(text, canShow, info); }, this);
+    m_search = new SearchController(this);
 }
 
 TMainForm::~TMainForm()
 {
     shutDown();
+    // The search watches this window's events and its field: it goes while
+    // they are whole, before the widgets are taken down (which still sends
+    // events), and after the entry windows' last saves have reached it.
+    delete m_search;
+    m_search = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -151,6 +160,16 @@ void TMainForm::buildLayout()
     FontSizeEdit->setObjectName(QStringLiteral("FontSizeEdit"));
     FontSizeEdit->setGeometry(448, 0, 65, 20);
 
+    SearchLabel = new QLabel(QStringLiteral("検索(&S)"), ControlBar);
+    SearchLabel->setObjectName(QStringLiteral("SearchLabel"));
+    SearchLabel->move(543, 6);
+    SearchEdit = new QLineEdit(ControlBar);
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setGeometry(590, 2, 220, 20);
+    SearchEdit->setPlaceholderText(QStringLiteral("日記を検索 (Ctrl+F)"));
+    SearchEdit->setClearButtonEnabled(true);
+    SearchLabel->setBuddy(SearchEdit);
+
     VerticalSplitter = panel(central, QStringLiteral("VerticalSplitter"));
     VerticalSplitter->setFixedHeight(3);
     VerticalSplitter->setCursor(Qt::SizeVerCursor);
@@ -191,8 +210,12 @@ void TMainForm::buildLayout()
     ClientArea->setActivationOrder(QMdiArea::CreationOrder);
     m_windows = std::make_unique<EntryWindows>(ClientArea);
 
+    SearchResults = new SearchPane(central);
+    SearchResults->hide();
+
     body->addWidget(TreePanel);
     body->addWidget(ClientArea, 1);
+    body->addWidget(SearchResults);
     column->addWidget(ControlBar);
     column->addWidget(VerticalSplitter);
     column->addLayout(body, 1);
@@ -226,9 +249,15 @@ void TMainForm::buildMenus()
     WordWrapViewMenuItem = item(ViewMenuItem, QStringLiteral("WordWrapViewMenuItem"), QStringLiteral("折り返し(&W)"));
     WordWrapViewMenuItem->setCheckable(true);
     WordWrapViewMenuItem->setChecked(false);
+    ViewMenuItem->addSeparator();
+    SearchViewMenuItem = item(ViewMenuItem, QStringLiteral("SearchViewMenuItem"), QStringLiteral("検索(&S)"));
+    SearchViewMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    OnThisDayViewMenuItem =
+        item(ViewMenuItem, QStringLiteral("OnThisDayViewMenuItem"), QStringLiteral("過去のこの日(&O)"));
     WindowMenuItem = menu(QStringLiteral("WindowMenuItem"), QStringLiteral("ウィンドウ(&W)"));
     TileWindowMenuItem = item(WindowMenuItem, QStringLiteral("TileWindowMenuItem"), QStringLiteral("並べて表示(&T)"));
-    CascadeWindowMenuItem = item(WindowMenuItem, QStringLiteral("CascadeWindowMenuItem"), QStringLiteral("重ねて表示(&C)"));
+    CascadeWindowMenuItem =
+        item(WindowMenuItem, QStringLiteral("CascadeWindowMenuItem"), QStringLiteral("重ねて表示(&C)"));
     HelpMenuItem = menu(QStringLiteral("HelpMenuItem"), QStringLiteral("ヘルプ(&H)"));
     AboutMenuItem = item(HelpMenuItem, QStringLiteral("AboutMenuItem"), QStringLiteral("バージョン情報(&A)"));
 
@@ -244,7 +273,8 @@ void TMainForm::bindHandlers()
         connect(action, &QAction::triggered, this, [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); });
     };
     connect(SpeedButton, &QToolButton::clicked, this, [this] { ErrorBox::guard([this] { SpeedButtonClick(); }); });
-    connect(DateTimePicker, &DatePicker::closeUp, this, [this] { ErrorBox::guard([this] { DateTimePickerCloseUp(); }); });
+    connect(DateTimePicker, &DatePicker::closeUp, this,
+            [this] { ErrorBox::guard([this] { DateTimePickerCloseUp(); }); });
     connect(TreeView, &DateTreeView::treeClicked, this, [this] { ErrorBox::guard([this] { TreeViewClick(); }); });
     connect(FontSizeEdit, &QLineEdit::textChanged, this, [this] { ErrorBox::guard([this] { FontSizeEditChange(); }); });
     bind(BackUpFileMenuItem, &TMainForm::BackUpFileMenuItemClick);

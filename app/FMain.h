@@ -23,6 +23,8 @@ class QLineEdit;
 class QMdiArea;
 class QMenu;
 class QToolButton;
+class SearchController;
+class SearchPane;
 class TMemoForm;
 class TreeNode;
 class TreeNodes;
@@ -65,6 +67,7 @@ public:
     QList<TMemoForm *> entryWindows() const;
     TreeNodes *nodes() const { return m_nodes; }
     TreeNode *selectedNode() const;
+    SearchController *search() const { return m_search; }
     // The last notice shown for a label the index file could not hold.
     QString lastNotice() const { return m_lastNotice; }
     // What start-up found that the person must hear of (a damaged index
@@ -98,12 +101,18 @@ public:
     QFrame *BodyPanel;
     DateTreeView *TreeView;
     QMdiArea *ClientArea;
+    // The search, beside the designed controls.
+    QLabel *SearchLabel;
+    QLineEdit *SearchEdit;
+    SearchPane *SearchResults;
 
     QMenu *FileMenuItem;
     QAction *BackUpFileMenuItem;
     QAction *CloseMenuItem;
     QMenu *ViewMenuItem;
     QAction *WordWrapViewMenuItem;
+    QAction *SearchViewMenuItem;
+    QAction *OnThisDayViewMenuItem;
     QMenu *WindowMenuItem;
     QAction *TileWindowMenuItem;
     QAction *CascadeWindowMenuItem;
@@ -129,6 +138,7 @@ private:
     std::unique_ptr<EntryWindows> m_windows;
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
+    SearchController *m_search = nullptr;
     QString m_lastNotice;
     QString m_startNotice;
 };

@@ -8,12 +8,12 @@
 #include "CompareNodes.h"
 #include "Cp932.h"
 #include "DateText.h"
+#include "DateTreeView.h"
 #include "EntryTitle.h"
 #include "ErrorBox.h"
 #include "FMain.h"
 #include "FMemo.h"
 #include "MemoEdit.h"
-#include "DateTreeView.h"
 #include "TreeNodes.h"
 
 #include <QDir>
@@ -173,12 +173,15 @@ int main(int argc, char **argv)
         return childStartUp(argc, argv);
     Application app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
-    ErrorBox::setPresenter([](const QString &, const QString &text) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    });
+    ErrorBox::setPresenter(
+        [](const QString &, const QString &text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
     Clock::setSource([] { return QDate(2020, 6, 15); });
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
+    // The search's cache, which the main window writes once it has painted,
+    // goes into a folder of the benchmark's own, never the person's.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     const int runs = 7;
     double startupEmpty = 0;
 
@@ -203,13 +206,13 @@ int main(int argc, char **argv)
         TreeNodes nodes;
         nodes.loadFromFile(QStringLiteral("Quillory.qix"));
         row("image rule over every node", repeat(runs, [&] {
-                return timeMs([&] {
-                    nodes.forEach([](TreeNode *n) { n->imageIndex = n->selectedIndex = n->level; });
-                });
+                return timeMs([&] { nodes.forEach([](TreeNode *n) { n->imageIndex = n->selectedIndex = n->level; }); });
             }));
-        row("save index file", repeat(runs, [&] { return timeMs([&] { nodes.saveToFile(QStringLiteral("out.qix")); }); }));
+        row("save index file",
+            repeat(runs, [&] { return timeMs([&] { nodes.saveToFile(QStringLiteral("out.qix")); }); }));
         row("first sort after load (lists in order)", timeMs([&] { nodes.sortSiblings(compare); }));
-        row("paint-time sort, already in order", repeat(runs, [&] { return timeMs([&] { nodes.sortSiblings(compare); }); }));
+        row("paint-time sort, already in order",
+            repeat(runs, [&] { return timeMs([&] { nodes.sortSiblings(compare); }); }));
         row("paint-time sort after one new day node", repeat(runs, [&] {
                 TreeNode *month = nodes.roots().back()->children.back().get();
                 TreeNode *added = nodes.add(month, label(1, EntryTitle::dayMarker()));
@@ -296,7 +299,10 @@ int main(int argc, char **argv)
 
     std::printf("\nA 10 MB entry (median of %d runs)\n", runs);
     QByteArray big;
-    const QByteArray bigLine = Cp932::encode(QStringLiteral("今日は朝から雨が降っていたので、家で本を読んで過ごした。Quillory 日記のテスト行です。\r\n")).value();
+    const QByteArray bigLine =
+        Cp932::encode(
+            QStringLiteral("今日は朝から雨が降っていたので、家で本を読んで過ごした。Quillory 日記のテスト行です。\r\n"))
+            .value();
     while (big.size() < 10 * 1024 * 1024)
         big += bigLine;
     const QByteArray title = EntryTitle::forDate(QDate(2020, 6, 15));

@@ -176,6 +176,11 @@ QString Cp932::decode(QByteArrayView bytes)
     return out;
 }
 
+char16_t Cp932::counterpart(char16_t c)
+{
+    return jisVariant(c);
+}
+
 bool Cp932::isClean(QByteArrayView bytes)
 {
     const QString text = decode(bytes);

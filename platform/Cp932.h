@@ -36,6 +36,11 @@ public:
     // order of first appearance; empty when the whole text can be encoded.
     static QString unencodable(QStringView text);
 
+    // The code page 932 character that encode() stores for c: for the JIS
+    // variants that input methods on Linux produce (U+301C WAVE DASH and the
+    // others), their counterpart; c itself for every other character.
+    static char16_t counterpart(char16_t c);
+
     // True when every byte belongs to a real character (no escape needed).
     static bool isClean(QByteArrayView bytes);
 

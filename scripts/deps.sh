@@ -7,7 +7,7 @@
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-          fonts-noto-cjk qt6-translations-l10n librsvg2-bin dpkg-dev file)
+          zlib1g-dev fonts-noto-cjk qt6-translations-l10n librsvg2-bin dpkg-dev file)
 test_pkgs=(xvfb xauth xdotool x11-utils faketime imagemagick python3 python3-xlib
            dbus-daemon at-spi2-core python3-pyatspi
            lhasa 7zip libarchive-tools jlha-utils clang-format desktop-file-utils appstream

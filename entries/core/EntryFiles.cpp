@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Cp932.h"
 #include "EntryTitle.h"
+#include "EntryWrites.h"
 #include "TextLines.h"
 
 #include <QFile>
@@ -101,7 +102,10 @@ EntryFiles::FirstLine EntryFiles::firstLine(const QString &path)
 
 bool EntryFiles::write(const QString &path, QByteArrayView bytes)
 {
-    return AtomicFile::write(path, bytes);
+    if (!AtomicFile::write(path, bytes))
+        return false;
+    EntryWrites::written(path, bytes);
+    return true;
 }
 
 AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView bytes,

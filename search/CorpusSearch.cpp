@@ -1,0 +1,151 @@
+#include "CorpusSearch.h"
+
+#include "TextFold.h"
+#include "WordMatcher.h"
+
+#include <algorithm>
+
+namespace {
+
+// A word's matches in one entry's text.
+WordMatcher::Tally tallyIn(const WordMatcher &word, const char16_t *begin, const char16_t *end, const char16_t *limit)
+{
+    if (word.anchorsDecide())
+        return word.tally(begin, end, limit);
+    WordMatcher::Tally t;
+    word.scan(begin, end, [&](const char16_t *p) {
+        if (t.count++ == 0)
+            t.first = p;
+    });
+    return t;
+}
+
+} // namespace
+
+std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &snapshot, const SearchQuery &query,
+                                                        const std::function<bool()> &abandoned)
+{
+    std::vector<SearchHit> hits;
+    if (query.isEmpty())
+        return hits;
+    // Room for every entry at once: grown by doubling, an answer holding
+    // most of the journal would leave its smaller copies behind as holes in
+    // the heap. Pages never written to cost nothing.
+    hits.reserve(snapshot.entryCount);
+    std::vector<WordMatcher> words;
+    for (const QString &w : query.words())
+        words.emplace_back(w, query.kanaAlike());
+    // The longest word is the rarest as a rule: it decides which entries
+    // the others are looked for in.
+    const size_t lead =
+        size_t(std::max_element(words.begin(), words.end(),
+                                [](const WordMatcher &a, const WordMatcher &b) { return a.length() < b.length(); })
+               - words.begin());
+    const WordMatcher &leader = words[lead];
+
+    for (size_t c = 0; c < snapshot.chunks.size(); ++c) {
+        if (abandoned && abandoned())
+            return std::nullopt;
+        const CorpusChunk &chunk = *snapshot.chunks[c];
+        const char16_t *base = chunk.text.data();
+        const char16_t *limit = base + chunk.text.size();
+
+        // An entry that holds the leading word: a hit when it holds the
+        // others too.
+        auto take = [&](size_t e, WordMatcher::Tally found) {
+            const EntryRecord &r = chunk.entries[e];
+            const char16_t *start = base + r.textStart;
+            SearchHit hit{quint32(c), quint32(e), found.count, quint32(found.first - start), quint32(leader.length())};
+            for (size_t w = 0; w < words.size(); ++w) {
+                if (w == lead)
+                    continue;
+                const WordMatcher::Tally t = tallyIn(words[w], start, start + r.textLength, limit);
+                if (t.count == 0)
+                    return;
+                hit.count += t.count;
+                if (quint32(t.first - start) < hit.first) {
+                    hit.first = quint32(t.first - start);
+                    hit.length = quint32(words[w].length());
+                }
+            }
+            hits.push_back(hit);
+        };
+        // The entry a position of the chunk's text lies in, at or after
+        // entry e: matches come in order and never span the 0 between
+        // entries.
+        auto entryAt = [&](size_t e, const char16_t *p) {
+            const quint32 pos = quint32(p - base);
+            while (pos >= chunk.entries[e].textStart + chunk.entries[e].textLength)
+                ++e;
+            return e;
+        };
+
+        size_t e = 0;
+        if (leader.anchorsDecide()) {
+            // From one entry that holds the word to the next; each is
+            // counted whole.
+            const char16_t *from = base;
+            while (const char16_t *at = leader.find(from, limit, limit)) {
+                e = entryAt(e, at);
+                const EntryRecord &r = chunk.entries[e];
+                const char16_t *entryEnd = base + r.textStart + r.textLength;
+                take(e, leader.tally(at, entryEnd, limit));
+                from = entryEnd + 1;
+            }
+            continue;
+        }
+        bool open = false;
+        WordMatcher::Tally found;
+        leader.scan(base, limit, [&](const char16_t *p) {
+            const size_t at = entryAt(e, p);
+            if (open && at != e)
+                take(e, found);
+            if (!open || at != e) {
+                open = true;
+                e = at;
+                found = WordMatcher::Tally{0, p};
+            }
+            ++found.count;
+        });
+        if (open)
+            take(e, found);
+    }
+    return hits;
+}
+
+std::optional<CorpusSearch::Match> CorpusSearch::firstIn(QStringView text, const SearchQuery &query)
+{
+    if (query.isEmpty())
+        return std::nullopt;
+    std::vector<char16_t> folded;
+    std::vector<TextFold::Origin> origins;
+    TextFold::fold(text, folded, origins);
+    std::optional<qsizetype> best;
+    qsizetype bestLength = 0;
+    for (const QString &w : query.words()) {
+        const WordMatcher matcher(w, query.kanaAlike());
+        std::optional<qsizetype> at;
+        matcher.scan(folded.data(), folded.data() + folded.size(), [&](const char16_t *p) {
+            if (!at)
+                at = p - folded.data();
+        });
+        if (!at)
+            return std::nullopt;
+        if (!best || *at < *best) {
+            best = at;
+            bestLength = matcher.length();
+        }
+    }
+    // Back to positions in the text: a joined mark took two characters.
+    qsizetype position = *best;
+    qsizetype length = bestLength;
+    for (const TextFold::Origin &o : origins) {
+        if (!o.second)
+            continue;
+        if (o.at < quint32(*best))
+            ++position;
+        else if (o.at < quint32(*best + bestLength))
+            ++length;
+    }
+    return Match{position, length};
+}

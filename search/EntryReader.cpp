@@ -1,0 +1,63 @@
+#include "EntryReader.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool readAll(int fd, qint64 size, QByteArray &out)
+{
+    out.resize(size);
+    qint64 got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            // It may have grown since it was measured: look for more.
+            out.resize(out.size() + 4096);
+        }
+        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += n;
+        if (got > EntryReader::MaxBytes)
+            return false;
+    }
+    out.truncate(got);
+    return true;
+}
+
+} // namespace
+
+std::optional<EntryReader::Read> EntryReader::read(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    Read last;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Never wait on a pipe that took the file's place.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return std::nullopt;
+        const std::optional<FileIdentity> before = FileIdentity::ofOpen(fd);
+        Read result;
+        const bool ok = before && before->size <= MaxBytes && readAll(fd, before->size, result.bytes);
+        const std::optional<FileIdentity> after = ok ? FileIdentity::ofOpen(fd) : std::nullopt;
+        ::close(fd);
+        if (!ok || !after)
+            return std::nullopt;
+        if (*before == *after && after->size == result.bytes.size()) {
+            result.identity = *after;
+            return result;
+        }
+        last = std::move(result);
+    }
+    // Still being written: the text as last read, under an identity no file
+    // has, so that the next look at the folder reads it again.
+    return last;
+}

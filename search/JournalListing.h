@@ -1,0 +1,43 @@
+#pragma once
+
+#include "EntryRecord.h"
+#include "FileIdentity.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <vector>
+
+// The entry files of a journal folder as they are on disk now: every T.TXT
+// in the folder itself, and every day's file in M月 and Y年/M月 that the
+// entry of that day would be looked for in. When a title has files in more
+// than one place, the one that opening the entry reads (the first in the
+// order the places are looked in) is the entry's.
+class JournalListing final
+{
+public:
+    struct File
+    {
+        QByteArray title;
+        qint64 day = 0;
+        EntryPlace place = EntryPlace::Folder;
+        FileIdentity identity;
+    };
+
+    std::vector<File> files;
+    // The folders that may hold entries, relative to the journal folder
+    // ("" for the folder itself): what is watched for changes.
+    QStringList folders;
+    bool stopped = false;
+
+    // The title a file name stands for in a place (the folder's year and
+    // month for the month folders; 0 where there is none), or nothing when
+    // opening no entry would read that file.
+    static std::optional<QByteArray> titleOf(const QString &fileName, EntryPlace place, int year, int month);
+
+    // Lists the journal folder (an absolute path). Stops early, with
+    // stopped set, once stop is set.
+    static JournalListing list(const QString &journal, const std::atomic<bool> &stop);
+};

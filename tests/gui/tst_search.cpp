@@ -1,0 +1,306 @@
+#include "GuiHelpers.h"
+#include "JournalFolder.h"
+
+#include "Cp932.h"
+#include "DatePicker.h"
+#include "DateTreeView.h"
+#include "FMain.h"
+#include "FMemo.h"
+#include "MemoEdit.h"
+#include "SearchController.h"
+#include "SearchPane.h"
+#include "SearchResultsModel.h"
+#include "SearchService.h"
+#include "TreeNodes.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Key presses that carry each character, as a keyboard layout or an input
+// method's commit delivers them (QTest's own take ASCII only).
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c == u' ' ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, c == u' ' ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A journal of four days, one of them missing from the tree, in the three
+// places; the window shown and the search's start-up sweep done.
+struct Searching
+{
+    Searching()
+    {
+        folder.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t18日\r\n\t\t19日\r\n\t\t20日\r\n"_s));
+        folder.write(u"2000年11月18日.TXT"_s, sj(u"晴れ。朝から川沿いを散歩した。\r\n午後は雨。"_s));
+        folder.write(u"11月/2000年11月19日.TXT"_s, sj(u"曇り。図書館へ。\r\n小雨なので散歩はやめた。散歩は明日。"_s));
+        folder.write(u"2000年/10月/2000年10月5日.TXT"_s, sj(u"雨のち晴れ。ｻﾝﾎﾟ日和。浜辺を散歩した。"_s));
+        folder.write(u"1999年11月20日.TXT"_s, sj(u"去年の今日。雪。\r\n二行目"_s));
+        form = std::make_unique<TMainForm>();
+        form->resize(1100, 650);
+        QSignalSpy finished(form->search()->service(), &SearchService::sweepFinished);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(finished.wait(20000));
+    }
+
+    SearchPane *pane() const { return form->SearchResults; }
+    SearchResultsModel *model() const { return form->search()->model(); }
+
+    // Types into the search field and waits until the list shows the answer.
+    void type(const QString &text)
+    {
+        QSignalSpy shown(form->search(), &SearchController::resultsShown);
+        form->SearchEdit->setFocus();
+        typeInto(form->SearchEdit, text);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && model()->showsResults()
+                                     && model()->results()->query.typed() == form->SearchEdit->text(),
+                                 10000);
+    }
+
+    QStringList shownTitles() const
+    {
+        QStringList out;
+        for (int r = 0; r < model()->rowCount(); ++r)
+            out.append(model()->index(r).data().toString());
+        return out;
+    }
+
+    QString selectedTreeTitle() const
+    {
+        const TreeNode *node = form->nodes()->node(form->TreeView->currentIndex());
+        return node ? Cp932::decode(TreeNodes::title(node)) : QString();
+    }
+
+    TMemoForm *window(const QString &title) const
+    {
+        for (TMemoForm *f : form->entryWindows()) {
+            if (f->windowTitle() == title)
+                return f;
+        }
+        return nullptr;
+    }
+
+    JournalFolder folder;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace
+
+class TestSearch final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typingShowsResultsNewestFirst();
+    void enterOpensTheFirstMatchSelected();
+    void clickOpensADayMissingFromTheTree();
+    void composingTextIsNoQuery();
+    void savesAreSearchedAtOnce();
+    void kanaSwitch();
+    void onThisDay();
+    void calendarMarksDaysWithEntries();
+    void escapeClearsThenHides();
+};
+
+void TestSearch::typingShowsResultsNewestFirst()
+{
+    Searching s;
+    QVERIFY(s.pane()->isHidden());
+    s.type(u"散歩"_s);
+    QVERIFY(s.pane()->isVisible());
+    QCOMPARE(s.shownTitles(),
+             (QStringList{u"2000年11月19日（日）"_s, u"2000年11月18日（土）"_s, u"2000年10月5日（木）"_s}));
+    QCOMPARE(s.pane()->StatusLabel->text(), u"3件の日記が見つかりました"_s);
+    const QModelIndex first = s.model()->index(0);
+    QCOMPARE(first.data(SearchResultsModel::CountRole).toInt(), 2);
+    const QString snippet = first.data(SearchResultsModel::SnippetRole).toString();
+    QCOMPARE(snippet.mid(first.data(SearchResultsModel::MarkStartRole).toInt(),
+                         first.data(SearchResultsModel::MarkLengthRole).toInt()),
+             u"散歩"_s);
+    QVERIFY(!first.data(SearchResultsModel::MissingRole).toBool());
+    QVERIFY(s.model()->index(2).data(SearchResultsModel::MissingRole).toBool());
+    // Read aloud, a row says all it shows.
+    QCOMPARE(s.model()->index(2).data(Qt::AccessibleTextRole).toString(),
+             u"2000年10月5日（木）（ツリーにない日）　1件　…晴れ。ｻﾝﾎﾟ日和。浜辺を散歩した。"_s);
+
+    // A second word narrows; typing on replaces the answer.
+    s.type(u" 晴れ"_s);
+    QCOMPARE(s.shownTitles(), (QStringList{u"2000年11月18日（土）"_s, u"2000年10月5日（木）"_s}));
+    s.form->SearchEdit->clear();
+    s.type(u"霧"_s);
+    QCOMPARE(s.shownTitles(), QStringList{});
+    QCOMPARE(s.pane()->StatusLabel->text(), u"見つかりませんでした"_s);
+}
+
+void TestSearch::enterOpensTheFirstMatchSelected()
+{
+    Searching s;
+    s.type(u"散歩"_s);
+    QTest::keyClick(s.form->SearchEdit, Qt::Key_Return);
+    TMemoForm *w = s.window(u"2000年11月19日"_s);
+    QVERIFY(w);
+    QCOMPARE(s.form->entryWindows().size(), 1);
+    const QTextCursor cursor = w->Memo->textCursor();
+    QCOMPARE(cursor.selectedText(), u"散歩"_s);
+    QCOMPARE(cursor.selectionStart(), 14); // the first of the two, after the line break
+    QCOMPARE(s.selectedTreeTitle(), u"2000年11月19日"_s);
+    QVERIFY(w->Memo->hasFocus() || QApplication::focusWidget() == w->Memo);
+
+    // Down moves to the next result; Enter opens it.
+    s.form->SearchEdit->setFocus();
+    QTest::keyClick(s.form->SearchEdit, Qt::Key_Down);
+    QTest::keyClick(s.form->SearchEdit, Qt::Key_Return);
+    TMemoForm *next = s.window(u"2000年11月18日"_s);
+    QVERIFY(next);
+    QCOMPARE(next->Memo->textCursor().selectedText(), u"散歩"_s);
+    QCOMPARE(s.selectedTreeTitle(), u"2000年11月18日"_s);
+}
+
+void TestSearch::clickOpensADayMissingFromTheTree()
+{
+    Searching s;
+    s.type(u"さんぽ"_s); // ｻﾝﾎﾟ only with the switch: nothing without it
+    QCOMPARE(s.shownTitles(), QStringList{});
+    s.form->SearchEdit->clear();
+    s.type(u"サンポ"_s);
+    QCOMPARE(s.shownTitles(), QStringList{u"2000年10月5日（木）"_s});
+    QListView *list = s.pane()->ResultsList;
+    const QRect row = list->visualRect(s.model()->index(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    TMemoForm *w = s.window(u"2000年10月5日"_s);
+    QVERIFY(w);
+    QCOMPARE(w->Memo->textCursor().selectedText(), u"ｻﾝﾎﾟ"_s);
+    // Added to the tree as the Today command adds a day, and selected.
+    QCOMPARE(s.selectedTreeTitle(), u"2000年10月5日"_s);
+    QVERIFY(treeLines(*s.form).contains(u"  5日"_s));
+    QVERIFY(!s.model()->index(0).data(SearchResultsModel::MissingRole).toBool());
+}
+
+void TestSearch::composingTextIsNoQuery()
+{
+    Searching s;
+    QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    // What the search reads from the field: it must not move while an
+    // input method composes.
+    QSignalSpy changed(s.form->SearchEdit, &QLineEdit::textChanged);
+    s.form->SearchEdit->setFocus();
+    QInputMethodEvent composing(u"さんぽ"_s, {});
+    QApplication::sendEvent(s.form->SearchEdit, &composing);
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(s.form->SearchEdit->text(), QString());
+    QVERIFY(!s.model()->showsResults());
+    QInputMethodEvent committed;
+    committed.setCommitString(u"散歩"_s);
+    QApplication::sendEvent(s.form->SearchEdit, &committed);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+    QCOMPARE(s.model()->rowCount(), 3);
+}
+
+void TestSearch::savesAreSearchedAtOnce()
+{
+    Searching s;
+    s.form->OpenEntry(sj(u"2000年11月18日"_s));
+    TMemoForm *w = s.window(u"2000年11月18日"_s);
+    QVERIFY(w);
+    w->Memo->moveCursor(QTextCursor::End);
+    w->Memo->insertPlainText(u"\n夕方に虹。"_s);
+    delete w; // saves
+    QCOMPARE(s.folder.read(u"2000年11月18日.TXT"_s),
+             sj(u"晴れ。朝から川沿いを散歩した。\r\n午後は雨。\r\n夕方に虹。"_s));
+    // Known before any event is handled: no sweep has seen the file yet.
+    const auto found = s.form->search()->service()->snapshot()->find(sj(u"2000年11月18日"_s));
+    QVERIFY(found);
+    QVERIFY(found->chunk->original(*found->entry, 0, found->entry->textLength).endsWith(u"夕方に虹。"_s));
+
+    s.type(u"虹"_s);
+    QCOMPARE(s.shownTitles(), QStringList{u"2000年11月18日（土）"_s});
+    // A save while the answer shows renews it.
+    s.form->OpenEntry(sj(u"2000年11月19日"_s));
+    TMemoForm *other = s.window(u"2000年11月19日"_s);
+    QVERIFY(other);
+    other->Memo->insertPlainText(u"虹"_s);
+    QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    delete other;
+    QTRY_COMPARE_WITH_TIMEOUT(s.shownTitles(), (QStringList{u"2000年11月19日（日）"_s, u"2000年11月18日（土）"_s}),
+                              10000);
+}
+
+void TestSearch::kanaSwitch()
+{
+    Searching s;
+    s.type(u"さんぽ"_s);
+    QCOMPARE(s.shownTitles(), QStringList{});
+    QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    QTest::mouseClick(s.pane()->KanaCheckBox, Qt::LeftButton, {}, QPoint(5, s.pane()->KanaCheckBox->height() / 2));
+    QVERIFY(s.pane()->KanaCheckBox->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+    QCOMPARE(s.shownTitles(), QStringList{u"2000年10月5日（木）"_s});
+}
+
+void TestSearch::onThisDay()
+{
+    Searching s;
+    s.form->OnThisDayViewMenuItem->trigger();
+    QVERIFY(s.pane()->isVisible());
+    QCOMPARE(s.shownTitles(), (QStringList{u"過去のこの日（11月20日）"_s, u"1999年11月20日（土）"_s}));
+    QCOMPARE(s.model()->index(1).data(SearchResultsModel::SnippetRole).toString(), u"去年の今日。雪。"_s);
+    QCOMPARE(s.model()->index(1).data(SearchResultsModel::YearsAgoRole).toInt(), 1);
+    QTest::keyClick(s.pane()->ResultsList, Qt::Key_Return);
+    QVERIFY(s.window(u"1999年11月20日"_s));
+    QCOMPARE(s.selectedTreeTitle(), u"1999年11月20日"_s);
+}
+
+void TestSearch::calendarMarksDaysWithEntries()
+{
+    Searching s;
+    QCalendarWidget *calendar = s.form->DateTimePicker->calendarWidget();
+    auto bold = [&](QDate d) { return calendar->dateTextFormat(d).fontWeight() == QFont::Bold; };
+    QVERIFY(bold(QDate(2000, 11, 18)));
+    QVERIFY(bold(QDate(2000, 11, 19)));
+    QVERIFY(!bold(QDate(2000, 11, 20)));
+    QVERIFY(!bold(QDate(2000, 10, 30)));
+    calendar->setCurrentPage(2000, 10);
+    QVERIFY(bold(QDate(2000, 10, 5)));
+    QVERIFY(!bold(QDate(2000, 11, 18))); // off the page: only the page is marked
+    calendar->setCurrentPage(2000, 11);
+    // A day written now is marked at once.
+    s.form->OpenEntry(sj(u"2000年11月20日"_s));
+    TMemoForm *w = s.window(u"2000年11月20日"_s);
+    QVERIFY(w);
+    w->Memo->insertPlainText(u"今日"_s);
+    delete w;
+    QVERIFY(bold(QDate(2000, 11, 20)));
+}
+
+void TestSearch::escapeClearsThenHides()
+{
+    Searching s;
+    s.type(u"雨"_s);
+    QTest::keyClick(s.form->SearchEdit, Qt::Key_Escape);
+    QCOMPARE(s.form->SearchEdit->text(), QString());
+    QVERIFY(s.pane()->isVisible());
+    // The empty field shows this day in earlier years.
+    QCOMPARE(s.model()->index(0).data().toString(), u"過去のこの日（11月20日）"_s);
+    QTest::keyClick(s.form->SearchEdit, Qt::Key_Escape);
+    QVERIFY(s.pane()->isHidden());
+}
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"

@@ -1,0 +1,168 @@
+#include "SearchJournal.h"
+#include "Snippet.h"
+
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+// What the sweep finds on disk: the three places an entry may lie in, and
+// every kind of change made while the program runs or while it is closed.
+class TestJournalSweep final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void places_data();
+    void places();
+    void freshness_data();
+    void freshness();
+    void unchangedIsNotRead();
+
+private:
+    void placesJournal(SearchJournal &journal);
+};
+
+void TestJournalSweep::placesJournal(SearchJournal &journal)
+{
+    journal.write(u"2000年11月20日.TXT"_s, u"根"_s);
+    journal.write(u"11月/2000年11月21日.TXT"_s, u"月"_s);
+    journal.write(u"2000年/11月/2000年11月22日.TXT"_s, u"年月"_s);
+    journal.write(u"12月/2000年11月23日.TXT"_s, u"違う月"_s);
+    journal.write(u"1999年/11月/2000年11月24日.TXT"_s, u"違う年"_s);
+    journal.write(u"11月/メモ.TXT"_s, u"月のフォルダの題"_s);
+    journal.write(u"2000年11月25日.txt"_s, u"小文字"_s);
+    journal.write(u"011月/2000年11月26日.TXT"_s, u"零"_s);
+    QDir().mkpath(journal.path(u"2000年11月27日.TXT"_s));
+    journal.write(u"2000年11月28日.TXT"_s, u"根の二十八日"_s);
+    journal.write(u"11月/2000年11月28日.TXT"_s, u"月の二十八日"_s);
+    journal.write(u"11月/2000年11月29日.TXT"_s, u"月の二十九日"_s);
+    journal.write(u"2000年/11月/2000年11月29日.TXT"_s, u"年月の二十九日"_s);
+    journal.write(u"メモ.TXT"_s, u"題"_s);
+    journal.write(u"2000年11月.TXT"_s, u"月の題"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(journal.path(u"2000年11月30日.TXT"_s)).constData(), 0600), 0);
+}
+
+void TestJournalSweep::places_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path"); // empty: no entry
+
+    QTest::newRow("journal folder") << u"2000年11月20日"_s << u"2000年11月20日.TXT"_s;
+    QTest::newRow("month folder") << u"2000年11月21日"_s << u"11月/2000年11月21日.TXT"_s;
+    QTest::newRow("year and month folders") << u"2000年11月22日"_s << u"2000年/11月/2000年11月22日.TXT"_s;
+    QTest::newRow("another month's folder") << u"2000年11月23日"_s << QString();
+    QTest::newRow("another year's folder") << u"2000年11月24日"_s << QString();
+    QTest::newRow("no date in a month folder") << u"メモ"_s << u"メモ.TXT"_s;
+    QTest::newRow("lower-case suffix") << u"2000年11月25日"_s << QString();
+    QTest::newRow("a folder name no program writes") << u"2000年11月26日"_s << QString();
+    QTest::newRow("a folder with an entry's name") << u"2000年11月27日"_s << QString();
+    QTest::newRow("journal folder before month folder") << u"2000年11月28日"_s << u"2000年11月28日.TXT"_s;
+    QTest::newRow("month folder before year folder") << u"2000年11月29日"_s << u"11月/2000年11月29日.TXT"_s;
+    QTest::newRow("a pipe is no entry") << u"2000年11月30日"_s << QString();
+    QTest::newRow("title that is no date") << u"2000年11月"_s << u"2000年11月.TXT"_s;
+}
+
+void TestJournalSweep::places()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, path);
+    SearchJournal journal;
+    placesJournal(journal);
+    journal.sweep();
+    const auto found = journal.store().snapshot()->find(Cp932::encode(title).value());
+    QCOMPARE(found ? found->entry->path() : QString(), path);
+    if (found) {
+        // The text searched is the text of that file.
+        QFile file(journal.path(path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(Snippet::firstLine(*found->chunk, *found->entry), Cp932::decode(file.readAll()));
+    }
+}
+
+void TestJournalSweep::freshness_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("closed"); // made while the program was not running
+
+    for (const bool closed : {false, true}) {
+        const char *when = closed ? "while closed" : "while running";
+        for (const char *change : {"changed", "added", "removed", "replaced by rename with an older time",
+                                   "moved to a month folder"})
+            QTest::addRow("%s %s", change, when) << QString::fromLatin1(change) << closed;
+    }
+}
+
+void TestJournalSweep::freshness()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, closed);
+    SearchJournal journal;
+    const QString day = u"2000年11月20日.TXT"_s;
+    // Whole seconds, as a sync tool sets them: the same time can be set
+    // again exactly.
+    const QDateTime written(QDate(2000, 11, 20), QTime(21, 0));
+    journal.write(day, u"朝は雨"_s);
+    journal.setModified(day, written);
+    journal.write(u"2000年11月19日.TXT"_s, u"前の日も雨"_s);
+    QCOMPARE(journal.sweep().read, 2);
+    QCOMPARE(journal.find(u"雨"_s), (QStringList{u"2000年11月20日"_s, u"2000年11月19日"_s}));
+
+    if (closed)
+        journal.close();
+    QStringList snow;
+    QStringList rain{u"2000年11月20日"_s, u"2000年11月19日"_s};
+    if (change == u"changed") {
+        // Same size, and the old time put back as a sync tool would.
+        journal.write(day, u"朝は雪"_s);
+        journal.setModified(day, written);
+        snow = {u"2000年11月20日"_s};
+        rain = {u"2000年11月19日"_s};
+    } else if (change == u"added") {
+        journal.write(u"2000年/11月/2000年11月21日.TXT"_s, u"雪"_s);
+        snow = {u"2000年11月21日"_s};
+    } else if (change == u"removed") {
+        QVERIFY(QFile::remove(journal.path(day)));
+        rain = {u"2000年11月19日"_s};
+    } else if (change == u"replaced by rename with an older time") {
+        journal.write(u"new.tmp"_s, u"朝は雪"_s);
+        journal.setModified(u"new.tmp"_s, written.addYears(-3));
+        QVERIFY(::rename(QFile::encodeName(journal.path(u"new.tmp"_s)).constData(),
+                         QFile::encodeName(journal.path(day)).constData())
+                == 0);
+        snow = {u"2000年11月20日"_s};
+        rain = {u"2000年11月19日"_s};
+    } else {
+        journal.write(u"11月/"_s + day, u"朝は雪"_s);
+        QVERIFY(QFile::remove(journal.path(day)));
+        snow = {u"2000年11月20日"_s};
+        rain = {u"2000年11月19日"_s};
+    }
+    if (closed)
+        journal.open();
+    const JournalSweep::Outcome outcome = journal.sweep();
+    QCOMPARE(journal.find(u"雪"_s), snow);
+    QCOMPARE(journal.find(u"雨"_s), rain);
+    // Only what changed was read.
+    QCOMPARE(outcome.read, change == u"removed" ? 0 : 1);
+    QCOMPARE(outcome.removed, change == u"removed" ? 1 : 0);
+}
+
+void TestJournalSweep::unchangedIsNotRead()
+{
+    SearchJournal journal;
+    journal.write(u"2000年11月20日.TXT"_s, u"雨"_s);
+    journal.write(u"11月/2000年11月21日.TXT"_s, u"雨"_s);
+    QCOMPARE(journal.sweep().read, 2);
+    QCOMPARE(journal.sweep().read, 0);
+    journal.close();
+    journal.open();
+    const JournalSweep::Outcome outcome = journal.sweep();
+    QCOMPARE(outcome.read, 0);
+    QCOMPARE(outcome.removed, 0);
+    QCOMPARE(journal.find(u"雨"_s).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestJournalSweep)
+#include "tst_journalsweep.moc"
