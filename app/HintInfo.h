@@ -9,6 +9,6 @@ class QWidget;
 struct HintInfo
 {
     QWidget *HintControl = nullptr; // the control the hint is for
-    QPoint CursorPos;               // the pointer in that control's client coordinates
-    QRect CursorRect;               // where the pointer may move without a new hint
+    QPoint CursorPos; // the pointer in that control's client coordinates
+    QRect CursorRect; // where the pointer may move without a new hint
 };

@@ -78,5 +78,6 @@ void MainWindowPlacement::correctOuterSize()
     if (frame.isNull() || (m_outerSizeWanted.width() < 0 && m_outerSizeWanted.height() < 0))
         return;
     m_window->resize(m_outerSizeWanted.width() >= 0 ? m_outerSizeWanted.width() - frame.width() : m_window->width(),
-                     m_outerSizeWanted.height() >= 0 ? m_outerSizeWanted.height() - frame.height() : m_window->height());
+                     m_outerSizeWanted.height() >= 0 ? m_outerSizeWanted.height() - frame.height()
+                                                     : m_window->height());
 }

@@ -62,8 +62,8 @@ RecoveryDialog::RecoveryDialog(QList<RecoveryCheck::Offer> offers, const Recover
     List = new QTreeWidget(this);
     List->setObjectName(QStringLiteral("List"));
     List->setRootIsDecorated(false);
-    List->setHeaderLabels({QStringLiteral("日記"), QStringLiteral("コピーの日時"),
-                           QStringLiteral("ディスク上のファイルとの違い")});
+    List->setHeaderLabels(
+        {QStringLiteral("日記"), QStringLiteral("コピーの日時"), QStringLiteral("ディスク上のファイルとの違い")});
     for (const RecoveryCheck::Offer &offer : m_offers) {
         auto *item = new QTreeWidgetItem(List);
         item->setText(0, Cp932::decode(offer.copy.title));

@@ -39,8 +39,8 @@ void StartUp::offerRecovery(TMainForm &form)
     if (offers.isEmpty())
         return;
     RecoveryDialog dialog(
-        std::move(offers), store, [&form](const RecoveryCheck::Offer &offer) { return form.restoreRecoveryCopy(offer); },
-        &form);
+        std::move(offers), store,
+        [&form](const RecoveryCheck::Offer &offer) { return form.restoreRecoveryCopy(offer); }, &form);
     dialog.exec();
 }
 

@@ -37,8 +37,8 @@ void Crc16::add(QByteArrayView bytes)
     qsizetype n = bytes.size();
     while (n >= 8) {
         const unsigned low = crc ^ qFromLittleEndian<quint16>(p);
-        crc = Tables[7][low & 0xFF] ^ Tables[6][low >> 8] ^ Tables[5][p[2]] ^ Tables[4][p[3]]
-            ^ Tables[3][p[4]] ^ Tables[2][p[5]] ^ Tables[1][p[6]] ^ Tables[0][p[7]];
+        crc = Tables[7][low & 0xFF] ^ Tables[6][low >> 8] ^ Tables[5][p[2]] ^ Tables[4][p[3]] ^ Tables[3][p[4]]
+              ^ Tables[2][p[5]] ^ Tables[1][p[6]] ^ Tables[0][p[7]];
         p += 8;
         n -= 8;
     }

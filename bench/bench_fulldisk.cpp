@@ -124,8 +124,8 @@ int main(int argc, char **argv)
          }},
     };
 
-    std::printf("%-16s %7s %8s %8s %8s %11s %7s %8s %10s\n", "writer", "trials", "refused", "claimed",
-                "damaged", "bytes lost", "left", "crashed", "ms/trial");
+    std::printf("%-16s %7s %8s %8s %8s %11s %7s %8s %10s\n", "writer", "trials", "refused", "claimed", "damaged",
+                "bytes lost", "left", "crashed", "ms/trial");
     int badTotal = 0;
     for (const Writer &writer : writers) {
         Figures f;
@@ -162,8 +162,8 @@ int main(int argc, char **argv)
             }
             f.leftBehind += qMax(0, fileCount(dir.path()) - filesBefore);
         }
-        std::printf("%-16s %7d %8d %8d %8d %11lld %7d %8d %10.2f\n", writer.name, f.trials, f.refused,
-                    f.claimedSuccess, f.damaged, static_cast<long long>(f.bytesLost), f.leftBehind, f.crashed,
+        std::printf("%-16s %7d %8d %8d %8d %11lld %7d %8d %10.2f\n", writer.name, f.trials, f.refused, f.claimedSuccess,
+                    f.damaged, static_cast<long long>(f.bytesLost), f.leftBehind, f.crashed,
                     double(f.nanoseconds) / 1e6 / f.trials);
         badTotal += f.claimedSuccess + f.damaged + f.leftBehind + f.crashed;
     }

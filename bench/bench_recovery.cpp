@@ -27,9 +27,9 @@ namespace {
 // Lines of Japanese prose of about `bytes` bytes in code page 932.
 QString japanese(qsizetype bytes)
 {
-    static const QStringList words = {u"今日"_qs, u"は"_qs, u"朝から"_qs, u"雨"_qs, u"が"_qs, u"降って"_qs,
-                                      u"いた"_qs, u"。"_qs, u"散歩"_qs, u"に"_qs, u"出かけ"_qs, u"、"_qs,
-                                      u"川沿い"_qs, u"の"_qs, u"道"_qs, u"を"_qs, u"歩いた"_qs, u"Qt"_qs};
+    static const QStringList words = {u"今日"_qs,   u"は"_qs, u"朝から"_qs, u"雨"_qs, u"が"_qs,     u"降って"_qs,
+                                      u"いた"_qs,   u"。"_qs, u"散歩"_qs,   u"に"_qs, u"出かけ"_qs, u"、"_qs,
+                                      u"川沿い"_qs, u"の"_qs, u"道"_qs,     u"を"_qs, u"歩いた"_qs, u"Qt"_qs};
     SeededRandom random;
     QString text;
     qsizetype size = 0;
@@ -87,7 +87,9 @@ int main(int argc, char **argv)
         const Figures take = measure(runs, [&] { text = memo.text(); });
         RecoveryCopy copy;
         copy.journal = journal.path();
-        copy.title = QByteArrayLiteral("2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa");
+        copy.title = QByteArrayLiteral("2000\x94\x4e"
+                                       "11\x8c\x8e"
+                                       "20\x93\xfa");
         copy.fileName = QStringLiteral("2000年11月20日.TXT");
         copy.written = QDateTime::currentDateTimeUtc();
         copy.text = text;

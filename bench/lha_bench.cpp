@@ -141,13 +141,13 @@ int main(int argc, char *argv[])
     std::printf("%-22s %-8s %-6s %12s %8s %10s\n", "input", "writer", "method", "archive B", "ratio", "wall ms");
     for (const Input &input : inputs) {
         const Figures a = ours(dir.path(), input.file, QStringLiteral("ours.lzh"), runs);
-        std::printf("%-22s %-8s %-6s %12lld %7.2f%% %10.1f\n", input.label, "ours", a.method.constData(),
-                    a.bytes, 100.0 * a.bytes / size, a.seconds * 1e3);
+        std::printf("%-22s %-8s %-6s %12lld %7.2f%% %10.1f\n", input.label, "ours", a.method.constData(), a.bytes,
+                    100.0 * a.bytes / size, a.seconds * 1e3);
         if (lha.isEmpty())
             continue;
         const Figures b = jlha(lha, dir.path(), input.file, QStringLiteral("jlha.lzh"), runs);
-        std::printf("%-22s %-8s %-6s %12lld %7.2f%% %10.1f\n", input.label, "lha a", b.method.constData(),
-                    b.bytes, 100.0 * b.bytes / size, b.seconds * 1e3);
+        std::printf("%-22s %-8s %-6s %12lld %7.2f%% %10.1f\n", input.label, "lha a", b.method.constData(), b.bytes,
+                    100.0 * b.bytes / size, b.seconds * 1e3);
         std::printf("%-22s size ours/lha %.4f (target <= 1), speed lha/ours %.1fx (target >= 5x)\n\n", "",
                     double(a.bytes) / double(b.bytes), b.seconds / a.seconds);
     }

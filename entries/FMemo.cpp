@@ -76,9 +76,8 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
     setWidget(body);
     setFocusProxy(Memo);
     setWordWrap(true);
-    connect(Memo, &MemoEdit::keyReleased, this, [this](int key, Qt::KeyboardModifiers shift) {
-        ErrorBox::guard([&] { MemoKeyUp(key, shift); });
-    });
+    connect(Memo, &MemoEdit::keyReleased, this,
+            [this](int key, Qt::KeyboardModifiers shift) { ErrorBox::guard([&] { MemoKeyUp(key, shift); }); });
     connect(Memo->document(), &QTextDocument::contentsChanged, this, [this] {
         if (m_reloading)
             return;
@@ -183,8 +182,9 @@ void TMemoForm::FormCreate()
         break;
     case EntryStore::Loaded::Unreadable:
         Memo->clear();
-        makeReadOnly(QStringLiteral("ファイル %1 を読めないため、表示も書き込みもできません。ファイルはそのまま残ります。")
-                         .arg(m_store.fileName()));
+        makeReadOnly(
+            QStringLiteral("ファイル %1 を読めないため、表示も書き込みもできません。ファイルはそのまま残ります。")
+                .arg(m_store.fileName()));
         break;
     case EntryStore::Loaded::ConflictCopy:
         makeReadOnly(QStringLiteral(
@@ -502,8 +502,9 @@ void TMemoForm::FormDestroy()
     } catch (const AppError &e) {
         if (!m_keeper->hasCopy())
             throw;
-        throw AppError(e.message() + QStringLiteral("\n入力した文章は %1 に残してあります")
-                                         .arg(QDir::toNativeSeparators(recoveryCopyPath())));
+        throw AppError(
+            e.message()
+            + QStringLiteral("\n入力した文章は %1 に残してあります").arg(QDir::toNativeSeparators(recoveryCopyPath())));
     }
 }
 

@@ -31,8 +31,8 @@ private:
 // Stops the run with the property that broke; libFuzzer keeps the input.
 [[noreturn]] void fuzzFailure(const char *file, int line, const char *property);
 
-#define FUZZ_REQUIRE(condition)                                                                                       \
-    do {                                                                                                              \
-        if (!(condition))                                                                                             \
-            fuzzFailure(__FILE__, __LINE__, #condition);                                                              \
+#define FUZZ_REQUIRE(condition)                                                                                        \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            fuzzFailure(__FILE__, __LINE__, #condition);                                                               \
     } while (false)

@@ -52,7 +52,8 @@ bool goodKey(QByteArrayView key)
 
 bool goodValue(QByteArrayView value)
 {
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
     return !hasBreak(value) && !blankAtEnds(value) && !quoted && value.size() <= ProfileFile::MaxValueLength;
 }
 

@@ -53,7 +53,8 @@ void checkTitle(QByteArrayView title, QDate date)
         FUZZ_REQUIRE(candidates.isEmpty() == !names);
         checkPaths(candidates, title);
         for (const bool loaded : {false, true}) {
-            const QStringList order = EntryFiles::saveOrder(date.year(), month, title, EntryFiles::plainPath(title), loaded);
+            const QStringList order =
+                EntryFiles::saveOrder(date.year(), month, title, EntryFiles::plainPath(title), loaded);
             FUZZ_REQUIRE(order.isEmpty() == !names);
             checkPaths(order, title);
         }

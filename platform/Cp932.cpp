@@ -50,8 +50,7 @@ private:
     {
         QStringDecoder decoder(ConverterName);
         if (!decoder.isValid())
-            return bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80 ? char16_t(bytes[0])
-                                                                                   : Invalid;
+            return bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80 ? char16_t(bytes[0]) : Invalid;
         const QString s = decoder.decode(bytes);
         if (decoder.hasError() || s.size() != 1)
             return Invalid;
@@ -99,14 +98,22 @@ private:
 char16_t jisVariant(char16_t c)
 {
     switch (c) {
-    case 0x301C: return 0xFF5E; // WAVE DASH -> FULLWIDTH TILDE
-    case 0x2016: return 0x2225; // DOUBLE VERTICAL LINE -> PARALLEL TO
-    case 0x2212: return 0xFF0D; // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
-    case 0x2014: return 0x2015; // EM DASH -> HORIZONTAL BAR
-    case 0x00A2: return 0xFFE0; // CENT SIGN
-    case 0x00A3: return 0xFFE1; // POUND SIGN
-    case 0x00AC: return 0xFFE2; // NOT SIGN
-    default: return c;
+    case 0x301C:
+        return 0xFF5E; // WAVE DASH -> FULLWIDTH TILDE
+    case 0x2016:
+        return 0x2225; // DOUBLE VERTICAL LINE -> PARALLEL TO
+    case 0x2212:
+        return 0xFF0D; // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
+    case 0x2014:
+        return 0x2015; // EM DASH -> HORIZONTAL BAR
+    case 0x00A2:
+        return 0xFFE0; // CENT SIGN
+    case 0x00A3:
+        return 0xFFE1; // POUND SIGN
+    case 0x00AC:
+        return 0xFFE2; // NOT SIGN
+    default:
+        return c;
     }
 }
 

@@ -10,15 +10,9 @@ class Cp932Char final
 public:
     Cp932Char() = delete;
 
-    static constexpr bool isLeadByte(uchar b) noexcept
-    {
-        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    }
+    static constexpr bool isLeadByte(uchar b) noexcept { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-    static constexpr bool isTrailByte(uchar b) noexcept
-    {
-        return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-    }
+    static constexpr bool isTrailByte(uchar b) noexcept { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
     // Bytes taken by the character at pos: 2 for a lead byte followed by a
     // valid second byte, otherwise 1 (a stray lead byte stands alone).

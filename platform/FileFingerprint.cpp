@@ -7,7 +7,9 @@
 
 std::optional<FileFingerprint> FileFingerprint::of(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     QFile file(path);

@@ -14,16 +14,13 @@ class FileFingerprint final
 public:
     qint64 size = 0;
     qint64 modifiedNs = 0; // nanoseconds since the epoch
-    QByteArray sha256;     // raw, 32 bytes
+    QByteArray sha256; // raw, 32 bytes
 
     // Nothing when the path holds no regular file or it cannot be read
     // whole. Special files are never opened: reading a pipe would wait.
     static std::optional<FileFingerprint> of(const QString &path);
     static FileFingerprint ofBytes(QByteArrayView bytes, qint64 modifiedNs = 0);
 
-    bool sameContent(const FileFingerprint &other) const
-    {
-        return size == other.size && sha256 == other.sha256;
-    }
+    bool sameContent(const FileFingerprint &other) const { return size == other.size && sha256 == other.sha256; }
     friend bool operator==(const FileFingerprint &, const FileFingerprint &) = default;
 };

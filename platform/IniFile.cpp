@@ -60,8 +60,7 @@ QByteArray continuationKey(QByteArrayView key, int number, QByteArrayView lineBr
 // without leading zeros), that is, could be a continuation of key.
 bool isContinuationOf(QByteArrayView name, QByteArrayView key)
 {
-    if (name.size() < key.size() + 2 || !ProfileFile::sameName(name.first(key.size()), key)
-        || name[key.size()] != '.')
+    if (name.size() < key.size() + 2 || !ProfileFile::sameName(name.first(key.size()), key) || name[key.size()] != '.')
         return false;
     QByteArrayView rest = name.sliced(key.size() + 1);
     qsizetype digits = 0;
@@ -82,8 +81,8 @@ bool isBlank(char c)
 QByteArray storedLine(QByteArrayView line)
 {
     const bool blankEnds = !line.isEmpty() && (isBlank(line.front()) || isBlank(line.back()));
-    const bool quotePair = line.size() >= 2 && (line.front() == '"' || line.front() == '\'')
-                           && line.back() == line.front();
+    const bool quotePair =
+        line.size() >= 2 && (line.front() == '"' || line.front() == '\'') && line.back() == line.front();
     if (!blankEnds && !quotePair)
         return line.toByteArray();
     QByteArray quoted;
@@ -208,9 +207,8 @@ void IniFile::writeText(QByteArrayView section, QByteArrayView key, QByteArrayVi
         for (const QByteArray &name : file.keys(section)) {
             if (!isContinuationOf(name, key))
                 continue;
-            const bool current = std::any_of(written.cbegin(), written.cend(), [&](const QByteArray &w) {
-                return ProfileFile::sameName(w, name);
-            });
+            const bool current = std::any_of(written.cbegin(), written.cend(),
+                                             [&](const QByteArray &w) { return ProfileFile::sameName(w, name); });
             if (!current)
                 file.removeKey(section, name);
         }

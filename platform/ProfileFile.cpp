@@ -33,13 +33,13 @@ struct Line
 {
     enum Kind { Other, Header, Key };
 
-    qsizetype begin = 0;      // first byte of the line
-    qsizetype end = 0;        // end of its text, before the line break
-    qsizetype next = 0;       // first byte after the line break
+    qsizetype begin = 0; // first byte of the line
+    qsizetype end = 0; // end of its text, before the line break
+    qsizetype next = 0; // first byte after the line break
     Kind kind = Other;
-    QByteArrayView name;      // section name or key name, trimmed
+    QByteArrayView name; // section name or key name, trimmed
     qsizetype valueBegin = 0; // just after the `=` of a key line
-    QByteArrayView value;     // trimmed, quotes still on
+    QByteArrayView value; // trimmed, quotes still on
 };
 
 Line classify(QByteArrayView bytes, Line line)

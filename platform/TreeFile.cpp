@@ -18,8 +18,8 @@ TreeFile::Outcome TreeFile::parse(QByteArrayView bytes, const std::function<void
         if (prevLevel >= 0 && d <= prevLevel + 1) {
             level = int(d);
         } else if (prevLevel >= 0) {
-            outcome.error = QStringLiteral("アイテム \"%1\" の階層 (%2) が不正です")
-                                .arg(Cp932::decode(text), QString::number(d));
+            outcome.error =
+                QStringLiteral("アイテム \"%1\" の階層 (%2) が不正です").arg(Cp932::decode(text), QString::number(d));
             outcome.wholeFile = false;
             return false;
         }
@@ -55,4 +55,3 @@ QByteArray TreeFile::serialize(const QList<Node> &nodes)
         appendLine(out, n.level, n.text);
     return out;
 }
-

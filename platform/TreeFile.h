@@ -25,7 +25,7 @@ public:
     struct Parsed
     {
         QList<Node> nodes; // in pre-order; each level at most one deeper than the one before
-        QString error;     // empty when every line was read
+        QString error; // empty when every line was read
         bool wholeFile = true; // false when a line or the text after a NUL was not taken
     };
 

@@ -34,7 +34,8 @@ int CorpusChunk::keyOf(qint64 day)
     return day ? QDate::fromJulianDay(day).year() : Undated;
 }
 
-std::shared_ptr<const CorpusChunk> CorpusChunk::rebuild(int key, const CorpusChunk *old, const QSet<QByteArray> &dropped,
+std::shared_ptr<const CorpusChunk> CorpusChunk::rebuild(int key, const CorpusChunk *old,
+                                                        const QSet<QByteArray> &dropped,
                                                         const std::vector<const FoldedEntry *> &added)
 {
     std::vector<Part> parts;
@@ -42,8 +43,8 @@ std::shared_ptr<const CorpusChunk> CorpusChunk::rebuild(int key, const CorpusChu
         for (const EntryRecord &r : old->entries) {
             if (dropped.contains(r.title))
                 continue;
-            parts.push_back(Part{&r, old->text.data() + r.textStart, r.textLength,
-                                 old->origins.data() + r.originStart, r.originCount, qint64(r.textStart)});
+            parts.push_back(Part{&r, old->text.data() + r.textStart, r.textLength, old->origins.data() + r.originStart,
+                                 r.originCount, qint64(r.textStart)});
         }
     }
     for (const FoldedEntry *e : added) {

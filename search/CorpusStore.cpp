@@ -74,8 +74,8 @@ int CorpusStore::apply(const std::vector<Change> &changes)
     auto chunks = m_chunks;
     for (const auto &[key, edit] : edits) {
         const auto old = chunks.find(key);
-        auto rebuilt = CorpusChunk::rebuild(key, old != chunks.end() ? old->second.get() : nullptr, edit.dropped,
-                                            edit.added);
+        auto rebuilt =
+            CorpusChunk::rebuild(key, old != chunks.end() ? old->second.get() : nullptr, edit.dropped, edit.added);
         if (rebuilt->entries.empty())
             chunks.erase(key);
         else

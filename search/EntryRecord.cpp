@@ -6,8 +6,8 @@
 QString EntryRecord::pathOf(const QByteArray &title, qint64 day, EntryPlace place)
 {
     const QDate date = day ? QDate::fromJulianDay(day) : QDate();
-    const QStringList places = EntryFiles::candidates(title, date.isValid() ? date.year() : 0,
-                                                      date.isValid() ? date.month() : 0);
+    const QStringList places =
+        EntryFiles::candidates(title, date.isValid() ? date.year() : 0, date.isValid() ? date.month() : 0);
     const qsizetype i = qsizetype(place);
     return i < places.size() ? places.at(i) : QString();
 }

@@ -18,7 +18,7 @@ class EntryRecord final
 {
 public:
     QByteArray title; // code page 932
-    qint64 day = 0;   // Julian day; 0 when the title is no date
+    qint64 day = 0; // Julian day; 0 when the title is no date
     EntryPlace place = EntryPlace::Folder;
     FileIdentity identity;
     quint32 textStart = 0; // in the chunk's text

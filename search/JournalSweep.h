@@ -20,7 +20,7 @@ public:
 
     struct Outcome
     {
-        int read = 0;    // files read (changed or new)
+        int read = 0; // files read (changed or new)
         int removed = 0; // entries forgotten
         bool stopped = false;
         QStringList folders; // as JournalListing gives them

@@ -152,7 +152,7 @@ QString SearchCacheFile::pathFor(const QString &journal)
 }
 
 std::optional<std::vector<std::shared_ptr<const CorpusChunk>>> SearchCacheFile::read(const QString &file,
-                                                                                      const QString &journal)
+                                                                                     const QString &journal)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || f.size() < qint64(sizeof Magic + 8))

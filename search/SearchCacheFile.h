@@ -28,7 +28,7 @@ public:
 
     // Nothing when the file is missing or not to be trusted.
     static std::optional<std::vector<std::shared_ptr<const CorpusChunk>>> read(const QString &file,
-                                                                                const QString &journal);
+                                                                               const QString &journal);
 
     // Replaces the file through AtomicFile. False when it could not be
     // written, or when stop was set meanwhile (the old file then stays).

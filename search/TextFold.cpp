@@ -155,8 +155,8 @@ QString TextFold::folded(QStringView text)
     return out;
 }
 
-QString TextFold::original(const char16_t *folded, quint32 from, quint32 to, const Origin *origins,
-                           size_t originCount, std::vector<quint32> *offsets)
+QString TextFold::original(const char16_t *folded, quint32 from, quint32 to, const Origin *origins, size_t originCount,
+                           std::vector<quint32> *offsets)
 {
     QString out;
     out.reserve(qsizetype(to - from) + 8);

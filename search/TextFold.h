@@ -39,8 +39,7 @@ public:
 
     // Appends the folded text to out and an origin for each changed
     // character (at counted from offset) to origins.
-    static void fold(QStringView text, std::vector<char16_t> &out, std::vector<Origin> &origins,
-                     quint32 offset = 0);
+    static void fold(QStringView text, std::vector<char16_t> &out, std::vector<Origin> &origins, quint32 offset = 0);
 
     // The folded text alone: for queries and for texts compared whole.
     static QString folded(QStringView text);
@@ -57,8 +56,8 @@ public:
     // folded text (sorted by position). With offsets, each original
     // character's folded position is appended, so that a range in the
     // folded text can be found in what is shown.
-    static QString original(const char16_t *folded, quint32 from, quint32 to, const Origin *origins,
-                            size_t originCount, std::vector<quint32> *offsets = nullptr);
+    static QString original(const char16_t *folded, quint32 from, quint32 to, const Origin *origins, size_t originCount,
+                            std::vector<quint32> *offsets = nullptr);
 
     // Changes whenever the folding does: a cache made with other rules is
     // not used.

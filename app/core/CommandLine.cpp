@@ -126,7 +126,8 @@ QString CommandLine::answer() const
     const bool ja = m_language == Language::Japanese;
     Parser p(m_language);
     const Parsed parsed = parse(p, m_arguments, m_language);
-    const QString program = m_arguments.isEmpty() ? QStringLiteral("quillory") : QFileInfo(m_arguments.first()).fileName();
+    const QString program =
+        m_arguments.isEmpty() ? QStringLiteral("quillory") : QFileInfo(m_arguments.first()).fileName();
     switch (parsed.request) {
     case Request::Run:
         return {};
@@ -134,8 +135,8 @@ QString CommandLine::answer() const
         QString text = p.parser.helpText();
         // Qt names the program in its usage line as it was started (or not
         // at all without an application object); the bare name reads better.
-        const QString named = QCoreApplication::instance() ? QCoreApplication::arguments().value(0)
-                                                           : QStringLiteral("<executable_name>");
+        const QString named =
+            QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QStringLiteral("<executable_name>");
         if (const qsizetype at = named.isEmpty() ? -1 : text.indexOf(named); at >= 0)
             text.replace(at, named.size(), program);
         return text;
@@ -144,9 +145,9 @@ QString CommandLine::answer() const
         return QStringLiteral("Quillory " QUILLORY_VERSION "\n");
     case Request::Mistake:
         return QStringLiteral("%1: %2\n").arg(program, parsed.mistake)
-            + (ja ? QStringLiteral("使い方は「%1 --help」で表示できます。\n")
-                  : QStringLiteral("Try “%1 --help” for more information.\n"))
-                  .arg(program);
+               + (ja ? QStringLiteral("使い方は「%1 --help」で表示できます。\n")
+                     : QStringLiteral("Try “%1 --help” for more information.\n"))
+                     .arg(program);
     }
     return {};
 }

@@ -15,8 +15,7 @@
 class CommandLine final
 {
 public:
-    enum class Request
-    {
+    enum class Request {
         Run,
         Help,
         Version,

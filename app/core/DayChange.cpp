@@ -6,7 +6,8 @@
 bool DayChange::due(QDate today)
 {
     const IniFile ini(IniFile::settingsPath());
-    if (!ini.sectionExists(SettingsKeys::Application) || !ini.valueExists(SettingsKeys::Application, SettingsKeys::Lastday))
+    if (!ini.sectionExists(SettingsKeys::Application)
+        || !ini.valueExists(SettingsKeys::Application, SettingsKeys::Lastday))
         return false;
     return ini.readDate(SettingsKeys::Application, SettingsKeys::Lastday, today) != today;
 }

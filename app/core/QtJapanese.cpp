@@ -8,8 +8,8 @@ QtJapanese::QtJapanese()
     // qtbase holds the texts of Core, Gui and Widgets; the qt_ja bundle
     // would also pull in the catalogs of modules the program does not use.
     m_installed = QCoreApplication::instance()
-        && m_translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        && QCoreApplication::installTranslator(&m_translator);
+                  && m_translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+                  && QCoreApplication::installTranslator(&m_translator);
 }
 
 QtJapanese::~QtJapanese()

@@ -16,8 +16,8 @@ public:
     QByteArray text;
     TreeNode *parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
-    int row = 0;              // position among its siblings
-    int level = 0;            // number of ancestors: 0 year, 1 month, 2 day
+    int row = 0; // position among its siblings
+    int level = 0; // number of ancestors: 0 year, 1 month, 2 day
     int imageIndex = -1;
     int selectedIndex = -1;
     bool childrenQueued = false; // sibling order of the children may be off

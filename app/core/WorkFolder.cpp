@@ -62,13 +62,15 @@ QString WorkFolder::message(const Outcome &outcome, Language language)
         text = ja ? QStringLiteral("フォルダ %1 を開けません") : QStringLiteral("Cannot open the folder %1");
         break;
     case Problem::CannotCreate:
-        text = ja ? QStringLiteral("日記フォルダ %1 を作れません") : QStringLiteral("Cannot make the journal folder %1");
+        text =
+            ja ? QStringLiteral("日記フォルダ %1 を作れません") : QStringLiteral("Cannot make the journal folder %1");
         break;
     }
     text = text.arg(path);
     if (outcome.configured) {
-        text += (ja ? QStringLiteral("（%1 の Folder で指定されています）") : QStringLiteral(" (chosen as Folder in %1)"))
-                    .arg(QDir::toNativeSeparators(UserConfig::path()));
+        text +=
+            (ja ? QStringLiteral("（%1 の Folder で指定されています）") : QStringLiteral(" (chosen as Folder in %1)"))
+                .arg(QDir::toNativeSeparators(UserConfig::path()));
     }
     return text;
 }

@@ -13,8 +13,7 @@ class WorkFolder final
 public:
     WorkFolder() = delete;
 
-    enum class Problem
-    {
+    enum class Problem {
         None,
         Missing,
         NotAFolder,

@@ -36,8 +36,7 @@ QStringList EntryFiles::candidates(QByteArrayView title, int year, int month)
     return {name, m + u'/' + name, y + u'/' + m + u'/' + name};
 }
 
-QStringList EntryFiles::saveOrder(int year, int month, QByteArrayView title, const QString &fileName,
-                                  bool loaded)
+QStringList EntryFiles::saveOrder(int year, int month, QByteArrayView title, const QString &fileName, bool loaded)
 {
     if (!EntryTitle::namesFile(title))
         return {};

@@ -31,8 +31,7 @@ public:
     // from a file goes back to that file, so that the next opening, which
     // looks in load order, finds what was saved. Only an entry that loaded
     // nothing prefers the folders: Y年/M月/T.TXT, M月/T.TXT, then fileName.
-    static QStringList saveOrder(int year, int month, QByteArrayView title, const QString &fileName,
-                                 bool loaded);
+    static QStringList saveOrder(int year, int month, QByteArrayView title, const QString &fileName, bool loaded);
 
     struct ReadResult
     {

@@ -15,9 +15,9 @@ class EntryTitle final
 public:
     EntryTitle() = delete;
 
-    static const QByteArray &yearMarker();  // 年
+    static const QByteArray &yearMarker(); // 年
     static const QByteArray &monthMarker(); // 月
-    static const QByteArray &dayMarker();   // 日
+    static const QByteArray &dayMarker(); // 日
 
     // The tree's labels of a day: 2000年, 11月, 20日 (the year in four
     // digits, month and day without leading zeros).

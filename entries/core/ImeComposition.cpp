@@ -2,8 +2,8 @@
 
 ImeComposition::Commit ImeComposition::event(QStringView preedit, QStringView commit, qsizetype replacementLength)
 {
-    const bool repeatsWithdrawn = !m_withdrawn.isEmpty() && preedit.isEmpty() && replacementLength == 0
-                                  && commit == m_withdrawn;
+    const bool repeatsWithdrawn =
+        !m_withdrawn.isEmpty() && preedit.isEmpty() && replacementLength == 0 && commit == m_withdrawn;
     if (!preedit.isEmpty() || !commit.isEmpty())
         m_withdrawn.clear(); // Qt's copy now holds this text, or nothing
     else if (isOpen())

@@ -61,8 +61,9 @@ QString LineDiff::toText(const QList<Line> &lines)
 {
     QString text;
     for (const Line &line : lines) {
-        text += line.kind == Line::Same ? QStringLiteral("  ") : line.kind == Line::Removed ? QStringLiteral("- ")
-                                                                                              : QStringLiteral("+ ");
+        text += line.kind == Line::Same      ? QStringLiteral("  ")
+                : line.kind == Line::Removed ? QStringLiteral("- ")
+                                             : QStringLiteral("+ ");
         text += line.text;
         text += u'\n';
     }

@@ -19,7 +19,7 @@ public:
     {
         QString copyPath;
         RecoveryCopy copy;
-        QString diskFile;                    // where the entry is on disk now (or would be made)
+        QString diskFile; // where the entry is on disk now (or would be made)
         std::optional<QByteArray> diskBytes; // nothing when no file holds the entry
         // The file changed after the copy's window read it (or appeared,
         // or went): a restore must not simply replace it.

@@ -17,12 +17,12 @@
 class RecoveryCopy final
 {
 public:
-    QString journal;  // the journal folder, absolute
+    QString journal; // the journal folder, absolute
     QByteArray title; // the entry title, code page 932
     QString fileName; // the file the text was read from or is named after, relative to the journal
     std::optional<FileFingerprint> base; // the file when editing began; nothing when there was none
     QDateTime written; // when the copy was made, UTC
-    QString text;      // the editor's text
+    QString text; // the editor's text
 
     QByteArray toBytes() const;
     // Nothing when the bytes are no whole copy of this version: a damaged

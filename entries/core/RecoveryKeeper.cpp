@@ -42,7 +42,8 @@ void RecoveryKeeper::writeSoon()
     const qint64 generation = m_changes;
     m_queued = generation;
     m_store.writeLater(m_copy(), [this, generation](bool ok) {
-        QMetaObject::invokeMethod(this, [this, ok, generation] { written(ok, generation); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, generation] { written(ok, generation); }, Qt::QueuedConnection);
     });
 }
 

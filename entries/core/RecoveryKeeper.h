@@ -21,7 +21,7 @@ class RecoveryKeeper final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int PauseMs = 2000;    // after the last change
+    static constexpr int PauseMs = 2000; // after the last change
     static constexpr int LongestMs = 2000; // while changes go on
 
     // copy() gives the entry's identity with its current text.
@@ -58,8 +58,8 @@ private:
     QTimer m_pause;
     QTimer m_longest;
     qint64 m_changes = 0; // one more at every change
-    qint64 m_saved = 0;   // the changes a copy on disk holds
-    qint64 m_queued = 0;  // the changes a write under way holds
+    qint64 m_saved = 0; // the changes a copy on disk holds
+    qint64 m_queued = 0; // the changes a write under way holds
     bool m_written = false;
     bool m_failing = false;
 };

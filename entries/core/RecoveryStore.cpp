@@ -125,7 +125,8 @@ QList<RecoveryStore::Stored> RecoveryStore::list() const
 {
     QList<Stored> found;
     const QDir dir(recoveryFolder());
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files, QDir::Time | QDir::Reversed);
     for (const QFileInfo &info : files)
         found.append({info.absoluteFilePath(), readCopy(info.absoluteFilePath())});
     return found;

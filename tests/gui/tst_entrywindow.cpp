@@ -338,7 +338,8 @@ void TestEntryWindow::jisVariantsAreStored()
     commit.setCommitString(u"1\u301C2\u2212"_s);
     QApplication::sendEvent(entry->Memo, &commit);
     delete entry;
-    QCOMPARE(journal.read(Day), "1\x81\x60" "2\x81\x7c"_ba);
+    QCOMPARE(journal.read(Day), "1\x81\x60"
+                                "2\x81\x7c"_ba);
 }
 
 void TestEntryWindow::shutdownSavesEveryWindow()

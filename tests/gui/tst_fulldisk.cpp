@@ -111,7 +111,7 @@ void TestFullDisk::everyWriterKeepsTheOldFile_data()
     QTest::addColumn<qint64>("limit"); // bytes the disk takes
 
     const std::pair<const char *, Writer> writers[] = {
-        {"atomic file", Writer::Atomic}, {"settings", Writer::Settings}, {"index", Writer::Index},
+        {"atomic file", Writer::Atomic}, {"settings", Writer::Settings},      {"index", Writer::Index},
         {"entry window", Writer::Entry}, {"backup archive", Writer::Archive},
     };
     // Qt's write buffer holds 16 KiB: below it, straddling it, above it.

@@ -128,85 +128,70 @@ void TestInputMethod::compositions_data()
     const QByteArray nothing = "<missing>"_ba;
 
     QTest::newRow("converted and committed")
-        << QStringList{u"p:に"_s, u"p:にっき"_s, u"p:日記"_s, u"c:日記"_s, u"hide"_s}
-        << u"日記"_s << sj(u"日記"_s) << Templates;
-    QTest::newRow("committed as composed")
-        << QStringList{u"p:まいなす"_s, u"c:まいなす"_s, u"hide"_s, u"leave"_s}
-        << u"まいなす"_s << sj(u"まいなす"_s) << Templates;
+        << QStringList{u"p:に"_s, u"p:にっき"_s, u"p:日記"_s, u"c:日記"_s, u"hide"_s} << u"日記"_s << sj(u"日記"_s)
+        << Templates;
+    QTest::newRow("committed as composed") << QStringList{u"p:まいなす"_s, u"c:まいなす"_s, u"hide"_s, u"leave"_s}
+                                           << u"まいなす"_s << sj(u"まいなす"_s) << Templates;
     QTest::newRow("cancelled, typed, left")
-        << QStringList{u"p:まいなす"_s, u"hide"_s, u"type:abc"_s, u"leave"_s}
-        << u"abc"_s << "abc"_ba << Templates;
+        << QStringList{u"p:まいなす"_s, u"hide"_s, u"type:abc"_s, u"leave"_s} << u"abc"_s << "abc"_ba << Templates;
     QTest::newRow("cancelled, typed, closed")
-        << QStringList{u"p:か"_s, u"hide"_s, u"type:xyz"_s}
-        << u"xyz"_s << "xyz"_ba << Templates;
+        << QStringList{u"p:か"_s, u"hide"_s, u"type:xyz"_s} << u"xyz"_s << "xyz"_ba << Templates;
     QTest::newRow("cancelled, hidden twice, left twice")
-        << QStringList{u"type:a"_s, u"p:か"_s, u"hide"_s, u"hide"_s, u"leave"_s, u"leave"_s}
-        << u"a"_s << "a"_ba << Templates;
+        << QStringList{u"type:a"_s, u"p:か"_s, u"hide"_s, u"hide"_s, u"leave"_s, u"leave"_s} << u"a"_s << "a"_ba
+        << Templates;
     QTest::newRow("cancelled, text before it deleted, left")
-        << QStringList{u"type:ab"_s, u"p:か"_s, u"hide"_s, u"del:1"_s, u"leave"_s}
-        << u"a"_s << "a"_ba << Templates;
+        << QStringList{u"type:ab"_s, u"p:か"_s, u"hide"_s, u"del:1"_s, u"leave"_s} << u"a"_s << "a"_ba << Templates;
     QTest::newRow("cancelled, nothing else")
-        << QStringList{u"p:にっき"_s, u"hide"_s}
-        << QString() << nothing << Templates;
+        << QStringList{u"p:にっき"_s, u"hide"_s} << QString() << nothing << Templates;
     QTest::newRow("cancelled, then the same composed and committed")
-        << QStringList{u"p:まいなす"_s, u"hide"_s, u"type:abc"_s, u"p:まいなす"_s, u"c:まいなす"_s, u"hide"_s,
-                       u"leave"_s}
+        << QStringList{u"p:まいなす"_s, u"hide"_s, u"type:abc"_s, u"p:まいなす"_s,
+                       u"c:まいなす"_s, u"hide"_s, u"leave"_s}
         << u"abcまいなす"_s << sj(u"abcまいなす"_s) << Templates;
     QTest::newRow("cancelled, then the same composed and left open")
-        << QStringList{u"p:まいなす"_s, u"hide"_s, u"p:まいなす"_s, u"leave"_s}
-        << u"まいなす"_s << sj(u"まいなす"_s) << Templates;
+        << QStringList{u"p:まいなす"_s, u"hide"_s, u"p:まいなす"_s, u"leave"_s} << u"まいなす"_s << sj(u"まいなす"_s)
+        << Templates;
     QTest::newRow("hidden and shown again, left")
-        << QStringList{u"p:かな"_s, u"hide"_s, u"show"_s, u"leave"_s}
-        << u"かな"_s << sj(u"かな"_s) << Templates;
+        << QStringList{u"p:かな"_s, u"hide"_s, u"show"_s, u"leave"_s} << u"かな"_s << sj(u"かな"_s) << Templates;
     QTest::newRow("hidden and shown again, committed")
-        << QStringList{u"p:かな"_s, u"hide"_s, u"show"_s, u"c:仮名"_s, u"hide"_s}
-        << u"仮名"_s << sj(u"仮名"_s) << Templates;
+        << QStringList{u"p:かな"_s, u"hide"_s, u"show"_s, u"c:仮名"_s, u"hide"_s} << u"仮名"_s << sj(u"仮名"_s)
+        << Templates;
     QTest::newRow("hidden, then a commit of the input method's own")
-        << QStringList{u"p:まいなす"_s, u"hide"_s, u"c:まい"_s}
-        << u"まい"_s << sj(u"まい"_s) << Templates;
+        << QStringList{u"p:まいなす"_s, u"hide"_s, u"c:まい"_s} << u"まい"_s << sj(u"まい"_s) << Templates;
     QTest::newRow("part committed, the rest left open")
-        << QStringList{u"p:今日は天気"_s, u"c:今日は"_s, u"p:天気"_s, u"leave"_s}
-        << u"今日は天気"_s << sj(u"今日は天気"_s) << Templates;
+        << QStringList{u"p:今日は天気"_s, u"c:今日は"_s, u"p:天気"_s, u"leave"_s} << u"今日は天気"_s
+        << sj(u"今日は天気"_s) << Templates;
     QTest::newRow("part committed, the rest cancelled")
-        << QStringList{u"p:今日は天気"_s, u"c:今日は"_s, u"p:天気"_s, u"hide"_s, u"leave"_s}
-        << u"今日は"_s << sj(u"今日は"_s) << Templates;
+        << QStringList{u"p:今日は天気"_s, u"c:今日は"_s, u"p:天気"_s, u"hide"_s, u"leave"_s} << u"今日は"_s
+        << sj(u"今日は"_s) << Templates;
     QTest::newRow("closed during a composition")
-        << QStringList{u"type:a"_s, u"p:にっき"_s}
-        << u"a"_s << sj(u"aにっき"_s) << Templates;
+        << QStringList{u"type:a"_s, u"p:にっき"_s} << u"a"_s << sj(u"aにっき"_s) << Templates;
     QTest::newRow("refused commit, then left")
-        << QStringList{u"type:a"_s, u"p:한"_s, u"c:한"_s, u"hide"_s, u"leave"_s}
-        << u"a"_s << "a"_ba << Templates;
-    QTest::newRow("JIS variant committed")
-        << QStringList{u"p:1〜2"_s, u"c:1〜2"_s, u"hide"_s}
-        << u"1〜2"_s << "1\x81\x60" "2"_ba << Templates;
+        << QStringList{u"type:a"_s, u"p:한"_s, u"c:한"_s, u"hide"_s, u"leave"_s} << u"a"_s << "a"_ba << Templates;
+    QTest::newRow("JIS variant committed") << QStringList{u"p:1〜2"_s, u"c:1〜2"_s, u"hide"_s} << u"1〜2"_s
+                                           << "1\x81\x60"
+                                              "2"_ba
+                                           << Templates;
 
     QTest::newRow("F3 commits the composition, its release comes through")
-        << QStringList{u"p:にっき"_s, u"c:にっき"_s, u"hide"_s, u"F3 up"_s}
-        << u"にっき"_s << sj(u"にっき"_s) << Templates;
+        << QStringList{u"p:にっき"_s, u"c:にっき"_s, u"hide"_s, u"F3 up"_s} << u"にっき"_s << sj(u"にっき"_s)
+        << Templates;
     QTest::newRow("F7 converts, its release comes through")
-        << QStringList{u"p:にっき"_s, u"p:ニッキ"_s, u"F7 up"_s, u"c:ニッキ"_s, u"hide"_s}
-        << u"ニッキ"_s << sj(u"ニッキ"_s) << Templates;
+        << QStringList{u"p:にっき"_s, u"p:ニッキ"_s, u"F7 up"_s, u"c:ニッキ"_s, u"hide"_s} << u"ニッキ"_s
+        << sj(u"ニッキ"_s) << Templates;
     QTest::newRow("F3 passed on during a composition")
-        << QStringList{u"p:にっき"_s, u"F3"_s, u"c:にっき"_s, u"hide"_s}
-        << u"にっき"_s << sj(u"にっき"_s) << Templates;
+        << QStringList{u"p:にっき"_s, u"F3"_s, u"c:にっき"_s, u"hide"_s} << u"にっき"_s << sj(u"にっき"_s) << Templates;
     QTest::newRow("Shift+F3 during a composition stores nothing")
-        << QStringList{u"type:ab"_s, u"select"_s, u"p:x"_s, u"S-F3 up"_s, u"c:x"_s, u"hide"_s}
-        << u"x"_s << "x"_ba << Templates;
+        << QStringList{u"type:ab"_s, u"select"_s, u"p:x"_s, u"S-F3 up"_s, u"c:x"_s, u"hide"_s} << u"x"_s << "x"_ba
+        << Templates;
     QTest::newRow("F3 release whose press went elsewhere")
-        << QStringList{u"type:a"_s, u"F3 up"_s}
-        << u"a"_s << "a"_ba << Templates;
-    QTest::newRow("F3, no composition")
-        << QStringList{u"F3"_s}
-        << u"[T3]"_s << "[T3]"_ba << Templates;
-    QTest::newRow("F7 after a commit")
-        << QStringList{u"p:日記"_s, u"c:日記"_s, u"hide"_s, u"F7"_s}
-        << u"日記[T7]"_s << sj(u"日記[T7]"_s) << Templates;
-    QTest::newRow("F3 after a cancel")
-        << QStringList{u"p:か"_s, u"hide"_s, u"F3"_s, u"leave"_s}
-        << u"[T3]"_s << "[T3]"_ba << Templates;
-    QTest::newRow("Shift+F3, no composition")
-        << QStringList{u"type:ab"_s, u"select"_s, u"S-F3"_s}
-        << u"ab"_s << "ab"_ba << "[Input]\r\n114=ab\r\n118=[T7]\r\n"_ba;
+        << QStringList{u"type:a"_s, u"F3 up"_s} << u"a"_s << "a"_ba << Templates;
+    QTest::newRow("F3, no composition") << QStringList{u"F3"_s} << u"[T3]"_s << "[T3]"_ba << Templates;
+    QTest::newRow("F7 after a commit") << QStringList{u"p:日記"_s, u"c:日記"_s, u"hide"_s, u"F7"_s} << u"日記[T7]"_s
+                                       << sj(u"日記[T7]"_s) << Templates;
+    QTest::newRow("F3 after a cancel") << QStringList{u"p:か"_s, u"hide"_s, u"F3"_s, u"leave"_s} << u"[T3]"_s
+                                       << "[T3]"_ba << Templates;
+    QTest::newRow("Shift+F3, no composition") << QStringList{u"type:ab"_s, u"select"_s, u"S-F3"_s} << u"ab"_s << "ab"_ba
+                                              << "[Input]\r\n114=ab\r\n118=[T7]\r\n"_ba;
 }
 
 void TestInputMethod::compositions()

@@ -35,8 +35,7 @@ QStringList items(const QMenu *menu)
     return texts;
 }
 
-enum class Place
-{
+enum class Place {
     DeleteQuestion,
     EntrySystemMenu,
     EditorContextMenu,
@@ -94,13 +93,14 @@ void TestJapanese::qtWords_data()
     QTest::addColumn<QStringList>("texts");
 
     QTest::newRow("the delete question: designed texts, then Qt's buttons")
-        << Place::DeleteQuestion << QStringList{u"日記の削除"_s, u"削除してよろしいですか？"_s, u"OK"_s, u"キャンセル"_s};
+        << Place::DeleteQuestion
+        << QStringList{u"日記の削除"_s, u"削除してよろしいですか？"_s, u"OK"_s, u"キャンセル"_s};
     QTest::newRow("an entry window's system menu")
         << Place::EntrySystemMenu
-        << QStringList{u"元に戻す(&R)"_s, u"移動(&M)"_s, u"サイズ(&S)"_s, u"最小化(&N)"_s, u"最大化(&X)"_s,
-                       u"常に手前に表示(&T)"_s, u"閉じる(&C)"_s};
+        << QStringList{u"元に戻す(&R)"_s, u"移動(&M)"_s,           u"サイズ(&S)"_s, u"最小化(&N)"_s,
+                       u"最大化(&X)"_s,   u"常に手前に表示(&T)"_s, u"閉じる(&C)"_s};
     const QStringList editing{u"元に戻す(&U)"_s, u"やり直す(&R)"_s, u"切り取り(&T)"_s, u"コピー(&C)"_s,
-                              u"貼り付け(&P)"_s, u"削除"_s, u"すべてを選択"_s};
+                              u"貼り付け(&P)"_s, u"削除"_s,         u"すべてを選択"_s};
     QTest::newRow("the editor's context menu") << Place::EditorContextMenu << editing;
     QTest::newRow("the font size field's context menu") << Place::FieldContextMenu << editing;
 }

@@ -187,8 +187,8 @@ void TestNavigation::pickerRunsOnCalendarClose()
     // Open the calendar with the drop-down button, as a person does.
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
     QTRY_VERIFY(picker->popup()->isVisible());
-    QWidget *calendar = picker->calendarWidget()->focusProxy() ? picker->calendarWidget()->focusProxy()
-                                                                : picker->calendarWidget();
+    QWidget *calendar =
+        picker->calendarWidget()->focusProxy() ? picker->calendarWidget()->focusProxy() : picker->calendarWidget();
     if (pick) {
         QTest::keyClick(calendar, Qt::Key_Right);
         QTest::keyClick(calendar, Qt::Key_Return);
@@ -220,11 +220,12 @@ void TestNavigation::treeClick_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QDate>("picker");
 
-    QTest::newRow("day node") << QStringList{u"2000年"_s, u"11月"_s, u"20日"_s} << u"2000年11月20日"_s << QDate(2000, 11, 20);
+    QTest::newRow("day node") << QStringList{u"2000年"_s, u"11月"_s, u"20日"_s} << u"2000年11月20日"_s
+                              << QDate(2000, 11, 20);
     QTest::newRow("month node") << QStringList{u"2000年"_s, u"11月"_s} << u"2000年11月"_s << QDate(1999, 1, 1);
     QTest::newRow("year node") << QStringList{u"2000年"_s} << u"2000年"_s << QDate(1999, 1, 1);
     QTest::newRow("edited to 32日") << QStringList{u"2000年"_s, u"11月"_s, u"32日"_s} << u"2000年11月32日"_s
-                                     << QDate(1999, 1, 1);
+                                    << QDate(1999, 1, 1);
 }
 
 void TestNavigation::treeClick()
@@ -370,8 +371,9 @@ void TestNavigation::deleteAsksFirst()
     QCOMPARE(j.folder.read(u"2000年11月20日.TXT"_s), "kept"_ba);
     QCOMPARE(titles(*j.form), QStringList{u"2000年11月20日"_s});
     j.form.reset();
-    QCOMPARE(j.folder.read(u"Quillory.qix"_s),
-             answer == QMessageBox::Ok ? sj(u"1999年\r\n"_s) : sj(u"1999年\r\n2000年\r\n\t11月\r\n\t\t20日\r\n\t\t32日\r\n"_s));
+    QCOMPARE(j.folder.read(u"Quillory.qix"_s), answer == QMessageBox::Ok
+                                                   ? sj(u"1999年\r\n"_s)
+                                                   : sj(u"1999年\r\n2000年\r\n\t11月\r\n\t\t20日\r\n\t\t32日\r\n"_s));
 }
 
 void TestNavigation::deleteWithoutSelection()

@@ -216,7 +216,7 @@ void TestRecovery::unreadableEntryIsLeftAlone()
     journal.write(Day, "private"_ba);
     journal.write(u"11月/2000年11月20日.TXT"_s, "a later place"_ba);
     QVERIFY(QFile::setPermissions(journal.path(u"."_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                         | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther));
+                                                            | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther));
     QVERIFY(QFile::setPermissions(journal.path(Day), QFile::Permissions()));
     TMainForm form;
     const std::optional<int> outcome = runAsOrdinaryUser([&] {
@@ -253,7 +253,9 @@ void TestRecovery::specialFilesAreLeftAlone()
         entry->Memo->setModified(false);
     }
     for (const QString &name : {u"Quillory.qix"_s, u"Quillory.ini"_s, Day}) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         QCOMPARE(stat(QFile::encodeName(journal.path(name)).constData(), &st), 0);
         QVERIFY2(S_ISFIFO(st.st_mode), qPrintable(name));
     }

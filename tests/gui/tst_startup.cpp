@@ -65,7 +65,10 @@ void TestStartUp::firstStartInEmptyFolder()
     QCOMPARE(journal.read(u"Quillory.qix"_s), QByteArray());
     QCOMPARE(journal.read(u"Quillory.ini"_s),
              u"[Application]\r\nLastday=2000/11/20\r\n[Window]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n"
-             "WindowState=0\r\n"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+             "WindowState=0\r\n"_s.arg(frame.x())
+                 .arg(frame.y())
+                 .arg(frame.width())
+                 .arg(frame.height())
                  .toLatin1());
     QVERIFY(journal.errors.isEmpty());
 }
@@ -176,8 +179,8 @@ void TestStartUp::memoSettings_data()
 
     QTest::newRow("size and wrap") << "[Memo]\r\nFontSize=12\r\nWordWrap=1\r\n"_ba << u"12"_s << true
                                    << "[Memo]\r\nFontSize=12\r\nWordWrap=1\r\n"_ba;
-    QTest::newRow("size written back in decimal") << "[Memo]\r\nFontSize=$10\r\n"_ba << u"16"_s << false
-                                                  << "[Memo]\r\nFontSize=16\r\n"_ba;
+    QTest::newRow("size written back in decimal")
+        << "[Memo]\r\nFontSize=$10\r\n"_ba << u"16"_s << false << "[Memo]\r\nFontSize=16\r\n"_ba;
     QTest::newRow("wrap 5 is on") << "[Memo]\r\nWordWrap=5\r\n"_ba << QString() << true
                                   << "[Memo]\r\nWordWrap=5\r\n"_ba;
     QTest::newRow("wrap abc is off") << "[Memo]\r\nWordWrap=abc\r\n"_ba << QString() << false
@@ -243,8 +246,9 @@ void TestStartUp::indexRoundTrip()
     JournalFolder journal;
     // Edited labels, blanks at the end, a 0x5C second byte, deeper levels,
     // an empty label: all come back byte for byte.
-    const QByteArray index = sj(u"2000年まとめ \r\n\t11月\r\n\t\t20日 (晴れ)\r\n\t\t\t表示\r\n\t\t\t\tもっと\r\n\t\t\r\n"
-                                u"1999年\r\n\t12月\r\n"_s);
+    const QByteArray index =
+        sj(u"2000年まとめ \r\n\t11月\r\n\t\t20日 (晴れ)\r\n\t\t\t表示\r\n\t\t\t\tもっと\r\n\t\t\r\n"
+           u"1999年\r\n\t12月\r\n"_s);
     journal.write(u"Quillory.qix"_s, index);
     {
         TMainForm form;
@@ -264,7 +268,8 @@ void TestStartUp::imageRule()
         images.append(n->imageIndex);
     });
     QCOMPARE(images, QList<int>({0, 1, 2, 3, 0}));
-    const QModelIndex deep = form.nodes()->indexOf(form.nodes()->roots().front()->children[0]->children[0]->children[0].get());
+    const QModelIndex deep =
+        form.nodes()->indexOf(form.nodes()->roots().front()->children[0]->children[0]->children[0].get());
     QVERIFY(form.nodes()->data(deep, Qt::DecorationRole).isNull());
     QVERIFY(!form.nodes()->data(deep.parent(), Qt::DecorationRole).isNull());
 }
@@ -274,8 +279,10 @@ void TestStartUp::damagedIndexIsKeptBeside_data()
     QTest::addColumn<QByteArray>("index");
     QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("line too deep") << "a\r\n\tb\r\n\t\t\tc\r\nd\r\n"_ba << "a\r\n\tb\r\n"_ba;
-    QTest::newRow("NUL inside") << "a\r\n\tb\0\r\nc\r\n"_ba << "a\r\n\tb\r\n"_ba;
+    QTest::newRow("line too deep") << "a\r\n\tb\r\n\t\t\tc\r\nd\r\n"_ba
+                                   << "a\r\n\tb\r\n"_ba;
+    QTest::newRow("NUL inside") << "a\r\n\tb\0\r\nc\r\n"_ba
+                                << "a\r\n\tb\r\n"_ba;
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary += char((i * 7919) % 251);

@@ -94,7 +94,8 @@ void TestViewCommands::templateFilledWithToday_data()
     QTest::addColumn<QString>("inserted");
 
     QTest::newRow("title of the day") << u"$year年$month月$day日"_s << QDate(2001, 1, 5) << u"2001年1月5日"_s;
-    QTest::newRow("today, not the entry's day") << u"$year年$month月$day日"_s << QDate(2000, 11, 20) << u"2000年11月20日"_s;
+    QTest::newRow("today, not the entry's day")
+        << u"$year年$month月$day日"_s << QDate(2000, 11, 20) << u"2000年11月20日"_s;
     QTest::newRow("twice $day, once $year") << u"$day/$day $year"_s << QDate(2000, 11, 20) << u"20/20 2000"_s;
     QTest::newRow("other case is no placeholder") << u"$Year $YEAR"_s << QDate(2000, 11, 20) << u"$Year $YEAR"_s;
 }

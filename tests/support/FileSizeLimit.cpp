@@ -4,9 +4,9 @@
 #include <QThread>
 
 #include <csignal>
-#include <grp.h>
 #include <cstdio>
 #include <exception>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

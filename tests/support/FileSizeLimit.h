@@ -14,8 +14,7 @@
 //
 // Returns the exit status, or nothing when the child crashed, threw or did
 // not end within timeoutMs (it is then killed).
-std::optional<int> runWithFileSizeLimit(qint64 limitBytes, const std::function<int()> &step,
-                                        int timeoutMs = 30000);
+std::optional<int> runWithFileSizeLimit(qint64 limitBytes, const std::function<int()> &step, int timeoutMs = 30000);
 
 // The step runs in a forked child as an ordinary user (nobody) when the
 // tests run as root, so that file permissions apply to it as they do to a

@@ -34,8 +34,7 @@ public:
             qputenv(name, m_userDirs.filePath(QString::fromLatin1(name)).toUtf8());
         }
         setToday(today);
-        m_presenter = ErrorBox::setPresenter(
-            [this](const QString &, const QString &text) { errors.append(text); });
+        m_presenter = ErrorBox::setPresenter([this](const QString &, const QString &text) { errors.append(text); });
     }
 
     ~JournalFolder()

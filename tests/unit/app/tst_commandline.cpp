@@ -36,14 +36,16 @@ void TestCommandLine::requests_data()
 
     using R = CommandLine::Request;
     QTest::newRow("nothing: the working directory") << QStringList{} << R::Run << QString() << false << 0;
-    QTest::newRow("a folder") << QStringList{u"/home/someone/日記"_s} << R::Run << u"/home/someone/日記"_s << false << 0;
+    QTest::newRow("a folder") << QStringList{u"/home/someone/日記"_s} << R::Run << u"/home/someone/日記"_s << false
+                              << 0;
     QTest::newRow("a relative folder") << QStringList{u"日記"_s} << R::Run << u"日記"_s << false << 0;
     QTest::newRow("a folder named like an option, after --")
         << QStringList{u"--"_s, u"-x"_s} << R::Run << u"-x"_s << false << 0;
     QTest::newRow("the default folder") << QStringList{u"--default-folder"_s} << R::Run << QString() << true << 0;
     QTest::newRow("--help") << QStringList{u"--help"_s} << R::Help << QString() << false << 0;
     QTest::newRow("-h") << QStringList{u"-h"_s} << R::Help << QString() << false << 0;
-    QTest::newRow("help wins over a folder") << QStringList{u"dir"_s, u"--help"_s} << R::Help << QString() << false << 0;
+    QTest::newRow("help wins over a folder")
+        << QStringList{u"dir"_s, u"--help"_s} << R::Help << QString() << false << 0;
     QTest::newRow("help wins over a mistake in the folders")
         << QStringList{u"a"_s, u"b"_s, u"-h"_s} << R::Help << QString() << false << 0;
     QTest::newRow("--version") << QStringList{u"--version"_s} << R::Version << QString() << false << 0;
@@ -91,14 +93,25 @@ void TestCommandLine::answers_data()
         << Language::English << QStringList{u"/usr/bin/quillory"_s, u"--help"_s}
         << QStringList{u"Usage: quillory [options] [DIR]"_s,
                        u"Quillory: a plain-text journal, one file per day, with a Japanese user interface."_s,
-                       u"Options:"_s, u"  -h, --help "_s, u"  -v, --version "_s, u"  --default-folder "_s, config,
-                       u"Arguments:"_s, u"  DIR "_s};
-    QTest::newRow("help, Japanese")
-        << Language::Japanese << QStringList{u"./quillory"_s, u"-h"_s}
-        << QStringList{u"使い方: quillory [オプション] [DIR]"_s, u"Quillory: 1 日 1 つのテキストファイルに書く日記帳です。"_s,
-                       u"オプション:"_s, u"このヘルプを表示します。"_s, u"バージョンを表示します。"_s,
-                       u"  --default-folder "_s, config + u" の [Journal] に"_s, u"~/Quillory"_s, u"引数:"_s,
-                       u"  DIR "_s, u"日記フォルダ（省略すると今いるフォルダ）。"_s};
+                       u"Options:"_s,
+                       u"  -h, --help "_s,
+                       u"  -v, --version "_s,
+                       u"  --default-folder "_s,
+                       config,
+                       u"Arguments:"_s,
+                       u"  DIR "_s};
+    QTest::newRow("help, Japanese") << Language::Japanese << QStringList{u"./quillory"_s, u"-h"_s}
+                                    << QStringList{u"使い方: quillory [オプション] [DIR]"_s,
+                                                   u"Quillory: 1 日 1 つのテキストファイルに書く日記帳です。"_s,
+                                                   u"オプション:"_s,
+                                                   u"このヘルプを表示します。"_s,
+                                                   u"バージョンを表示します。"_s,
+                                                   u"  --default-folder "_s,
+                                                   config + u" の [Journal] に"_s,
+                                                   u"~/Quillory"_s,
+                                                   u"引数:"_s,
+                                                   u"  DIR "_s,
+                                                   u"日記フォルダ（省略すると今いるフォルダ）。"_s};
     QTest::newRow("version, English") << Language::English << QStringList{u"quillory"_s, u"--version"_s}
                                       << QStringList{u"Quillory " QUILLORY_VERSION ""_s};
     QTest::newRow("version, Japanese") << Language::Japanese << QStringList{u"quillory"_s, u"-v"_s}
@@ -106,9 +119,9 @@ void TestCommandLine::answers_data()
     QTest::newRow("Qt's own mistake, English")
         << Language::English << QStringList{u"quillory"_s, u"--bogus"_s}
         << QStringList{u"quillory: Unknown option 'bogus'."_s, u"Try “quillory --help” for more information."_s};
-    QTest::newRow("Qt's own mistake, Japanese")
-        << Language::Japanese << QStringList{u"quillory"_s, u"--bogus"_s}
-        << QStringList{u"quillory: 'bogus' は未知のオプションです。"_s, u"使い方は「quillory --help」で表示できます。"_s};
+    QTest::newRow("Qt's own mistake, Japanese") << Language::Japanese << QStringList{u"quillory"_s, u"--bogus"_s}
+                                                << QStringList{u"quillory: 'bogus' は未知のオプションです。"_s,
+                                                               u"使い方は「quillory --help」で表示できます。"_s};
     QTest::newRow("two folders, English") << Language::English << QStringList{u"quillory"_s, u"a"_s, u"b"_s}
                                           << QStringList{u"quillory: Only one folder can be given: a b"_s};
     QTest::newRow("two folders, Japanese") << Language::Japanese << QStringList{u"quillory"_s, u"a"_s, u"b"_s}

@@ -34,18 +34,23 @@ void TestCompareNodes::compare_data()
     QTest::newRow("first marker found decides") << "11" + M + "5" + D << "5" + D << 1;
     // "05日" and "5日" compare equal once the "0" is put in front.
     QTest::newRow("padded equals written zero") << "5" + D << "05" + D << 0;
-    QTest::newRow("unsigned bytes") << "a"_ba << "\xb1"_ba << -1;
-    QTest::newRow("shorter first") << "ab"_ba << "abc"_ba << -1;
-    QTest::newRow("digits before letters") << "9"_ba << "A"_ba << -1;
+    QTest::newRow("unsigned bytes") << "a"_ba
+                                    << "\xb1"_ba << -1;
+    QTest::newRow("shorter first") << "ab"_ba
+                                   << "abc"_ba << -1;
+    QTest::newRow("digits before letters") << "9"_ba
+                                           << "A"_ba << -1;
     // The second byte of 0x82 0x93 followed by 0xFA looks like 日 but is
     // not on a character boundary: no "0" goes in front (with one, the two
     // texts would be equal).
-    QTest::newRow("marker across characters") << "\x82\x93\xfa\x40"_ba << "0\x82\x93\xfa\x40"_ba << 1;
+    QTest::newRow("marker across characters") << "\x82\x93\xfa\x40"_ba
+                                              << "0\x82\x93\xfa\x40"_ba << 1;
     QTest::newRow("day marker preferred over month") << "1" + D + "10" + M << "1" + M << 1;
     // 0x85 pairs with no second byte into a character: the tree shows it
     // as one stray byte, then 日, so the label sorts as if it were "0" and
     // that byte before 日 (ahead of 10日).
-    QTest::newRow("stray lead byte before the marker") << "\x85\x93\xfa"_ba << "10" + D << -1;
+    QTest::newRow("stray lead byte before the marker") << "\x85\x93\xfa"_ba
+                                                       << "10" + D << -1;
 }
 
 void TestCompareNodes::compare()

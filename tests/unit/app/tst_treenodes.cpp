@@ -109,8 +109,7 @@ void TestTreeNodes::sortKeepsSelectionAndOrder()
     QCOMPARE(kept.row(), 0); // a selection follows its node
     QCOMPARE(nodes.indexOf(ten).row(), 1);
     QVERIFY(!nodes.sortSiblings(compare)); // nothing queued: a paint costs nothing
-    QCOMPARE(paths(nodes),
-             QStringList({hex("2000" + Y), hex("2000" + Y + "9" + M), hex("2000" + Y + "10" + M)}));
+    QCOMPARE(paths(nodes), QStringList({hex("2000" + Y), hex("2000" + Y + "9" + M), hex("2000" + Y + "10" + M)}));
 }
 
 QTEST_APPLESS_MAIN(TestTreeNodes)

@@ -59,7 +59,8 @@ public:
         QStringList found;
         const QDir root(m_dir.path());
         std::function<void(const QString &)> walk = [&](const QString &folder) {
-            for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+            for (const QFileInfo &info : QDir(folder).entryInfoList(
+                     QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
                 found.append(root.relativeFilePath(info.filePath()));
                 if (info.isDir() && !info.isSymLink())
                     walk(info.filePath());
@@ -139,19 +140,20 @@ void TestWorkFolder::namedButNotEnterable()
     machine.mkdir(u"locked"_s);
     QVERIFY(QFile::setPermissions(machine.path(u"locked"_s), QFileDevice::ReadOwner));
     const WorkFolder::Outcome outcome = WorkFolder::enter(machine.path(u"locked"_s));
-    QFile::setPermissions(machine.path(u"locked"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(machine.path(u"locked"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(outcome.problem, WorkFolder::Problem::CannotEnter);
     QCOMPARE(QDir::current().canonicalPath(), QDir(machine.path(u"start"_s)).canonicalPath());
 }
 
 void TestWorkFolder::defaultFolder_data()
 {
-    QTest::addColumn<QByteArray>("config");   // quillory.conf; empty: no file
+    QTest::addColumn<QByteArray>("config"); // quillory.conf; empty: no file
     QTest::addColumn<QStringList>("prepare"); // folders made first ("file:" a file)
     QTest::addColumn<WorkFolder::Problem>("problem");
     QTest::addColumn<bool>("configured");
-    QTest::addColumn<QString>("folder");      // the outcome's path, from the scratch root
-    QTest::addColumn<QStringList>("made");    // what the start added
+    QTest::addColumn<QString>("folder"); // the outcome's path, from the scratch root
+    QTest::addColumn<QStringList>("made"); // what the start added
 
     using P = WorkFolder::Problem;
     QTest::newRow("first start: ~/Quillory is made")
@@ -161,25 +163,21 @@ void TestWorkFolder::defaultFolder_data()
     QTest::newRow("a home that is missing is not made")
         << QByteArray() << QStringList{u"gone:home"_s} << P::CannotCreate << false << u"home/Quillory"_s
         << QStringList{};
-    QTest::newRow("~/Quillory is a file")
-        << QByteArray() << QStringList{u"file:home/Quillory"_s} << P::NotAFolder << false << u"home/Quillory"_s
-        << QStringList{};
-    QTest::newRow("chosen under ~/")
-        << "[Journal]\nFolder=~/日記\n"_ba << QStringList{u"home/日記"_s} << P::None << true << u"home/日記"_s
-        << QStringList{};
+    QTest::newRow("~/Quillory is a file") << QByteArray() << QStringList{u"file:home/Quillory"_s} << P::NotAFolder
+                                          << false << u"home/Quillory"_s << QStringList{};
+    QTest::newRow("chosen under ~/") << "[Journal]\nFolder=~/日記\n"_ba << QStringList{u"home/日記"_s} << P::None
+                                     << true << u"home/日記"_s << QStringList{};
     QTest::newRow("chosen: the home folder itself")
         << "[Journal]\nFolder=~\n"_ba << QStringList{} << P::None << true << u"home"_s << QStringList{};
     QTest::newRow("chosen relative: from the home folder, not from where it started")
         << "[journal]\r\nfolder = \"書き物/日記\"\r\n"_ba << QStringList{u"home/書き物/日記"_s, u"start/書き物/日記"_s}
         << P::None << true << u"home/書き物/日記"_s << QStringList{};
-    QTest::newRow("chosen absolute")
-        << "[Journal]\nFolder=@/elsewhere\n"_ba << QStringList{u"elsewhere"_s} << P::None << true << u"elsewhere"_s
-        << QStringList{};
+    QTest::newRow("chosen absolute") << "[Journal]\nFolder=@/elsewhere\n"_ba << QStringList{u"elsewhere"_s} << P::None
+                                     << true << u"elsewhere"_s << QStringList{};
     QTest::newRow("chosen but missing: nothing is made")
         << "[Journal]\nFolder=~/日記\n"_ba << QStringList{} << P::Missing << true << u"home/日記"_s << QStringList{};
-    QTest::newRow("an empty choice is no choice")
-        << "[Journal]\nFolder=\n"_ba << QStringList{} << P::None << false << u"home/Quillory"_s
-        << QStringList{u"home/Quillory"_s};
+    QTest::newRow("an empty choice is no choice") << "[Journal]\nFolder=\n"_ba << QStringList{} << P::None << false
+                                                  << u"home/Quillory"_s << QStringList{u"home/Quillory"_s};
     QTest::newRow("a commented-out choice is no choice")
         << "[Journal]\n;Folder=~/日記\n"_ba << QStringList{u"home/日記"_s} << P::None << false << u"home/Quillory"_s
         << QStringList{u"home/Quillory"_s};
@@ -230,28 +228,25 @@ void TestWorkFolder::messages_data()
 
     using P = WorkFolder::Problem;
     const QString conf = u"/home/someone/.config/quillory/quillory.conf"_s;
-    QTest::newRow("missing")
-        << WorkFolder::Outcome{P::Missing, u"日誌"_s, false} << Language::Japanese << u"フォルダ 日誌 がありません"_s;
-    QTest::newRow("missing, English")
-        << WorkFolder::Outcome{P::Missing, u"日誌"_s, false} << Language::English
-        << u"The folder 日誌 does not exist"_s;
+    QTest::newRow("missing") << WorkFolder::Outcome{P::Missing, u"日誌"_s, false} << Language::Japanese
+                             << u"フォルダ 日誌 がありません"_s;
+    QTest::newRow("missing, English") << WorkFolder::Outcome{P::Missing, u"日誌"_s, false} << Language::English
+                                      << u"The folder 日誌 does not exist"_s;
     QTest::newRow("chosen and missing")
         << WorkFolder::Outcome{P::Missing, u"/home/someone/日記"_s, true} << Language::Japanese
         << u"フォルダ /home/someone/日記 がありません（%1 の Folder で指定されています）"_s.arg(conf);
     QTest::newRow("chosen and missing, English")
         << WorkFolder::Outcome{P::Missing, u"/home/someone/日記"_s, true} << Language::English
         << u"The folder /home/someone/日記 does not exist (chosen as Folder in %1)"_s.arg(conf);
-    QTest::newRow("not a folder")
-        << WorkFolder::Outcome{P::NotAFolder, u"memo.txt"_s, false} << Language::Japanese
-        << u"memo.txt はフォルダではありません"_s;
-    QTest::newRow("not enterable")
-        << WorkFolder::Outcome{P::CannotEnter, u"/x"_s, false} << Language::Japanese << u"フォルダ /x を開けません"_s;
-    QTest::newRow("not made")
-        << WorkFolder::Outcome{P::CannotCreate, u"/home/someone/Quillory"_s, false} << Language::Japanese
-        << u"日記フォルダ /home/someone/Quillory を作れません"_s;
-    QTest::newRow("not made, English")
-        << WorkFolder::Outcome{P::CannotCreate, u"/home/someone/Quillory"_s, false} << Language::English
-        << u"Cannot make the journal folder /home/someone/Quillory"_s;
+    QTest::newRow("not a folder") << WorkFolder::Outcome{P::NotAFolder, u"memo.txt"_s, false} << Language::Japanese
+                                  << u"memo.txt はフォルダではありません"_s;
+    QTest::newRow("not enterable") << WorkFolder::Outcome{P::CannotEnter, u"/x"_s, false} << Language::Japanese
+                                   << u"フォルダ /x を開けません"_s;
+    QTest::newRow("not made") << WorkFolder::Outcome{P::CannotCreate, u"/home/someone/Quillory"_s, false}
+                              << Language::Japanese << u"日記フォルダ /home/someone/Quillory を作れません"_s;
+    QTest::newRow("not made, English") << WorkFolder::Outcome{P::CannotCreate, u"/home/someone/Quillory"_s, false}
+                                       << Language::English
+                                       << u"Cannot make the journal folder /home/someone/Quillory"_s;
     QTest::newRow("no problem") << WorkFolder::Outcome{} << Language::Japanese << QString();
 }
 

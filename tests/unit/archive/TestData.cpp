@@ -18,9 +18,9 @@ QByteArray TestData::counter(qsizetype size)
 QByteArray TestData::prose(qsizetype size, quint32 seed)
 {
     static const char *const Words[] = {
-        "the", "journal", "keeps", "one", "file", "for", "every", "day", "and", "a", "tree",
-        "of", "years", "months", "days", "in", "its", "left", "pane", "backup", "archive",
-        "entry", "window", "text", "template", "function", "key", "opens", "today", "note",
+        "the",     "journal", "keeps",  "one",    "file",     "for",      "every", "day",   "and",   "a",
+        "tree",    "of",      "years",  "months", "days",     "in",       "its",   "left",  "pane",  "backup",
+        "archive", "entry",   "window", "text",   "template", "function", "key",   "opens", "today", "note",
     };
     constexpr int WordCount = sizeof Words / sizeof *Words;
     QByteArray data;

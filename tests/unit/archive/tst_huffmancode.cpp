@@ -46,8 +46,8 @@ private Q_SLOTS:
         QTest::newRow("skewed") << std::vector<quint32>{1, 1, 2, 4} << std::vector<quint8>{3, 3, 2, 1};
         // equal counts: the lower symbol gets the shorter code
         QTest::newRow("ties") << std::vector<quint32>{1, 1, 1} << std::vector<quint8>{1, 2, 2};
-        QTest::newRow("T table of the AB vector") << std::vector<quint32>{0, 0, 2, 1, 2}
-                                                  << std::vector<quint8>{0, 0, 1, 2, 2};
+        QTest::newRow("T table of the AB vector")
+            << std::vector<quint32>{0, 0, 2, 1, 2} << std::vector<quint8>{0, 0, 1, 2, 2};
         QTest::newRow("flat") << std::vector<quint32>(8, 3) << std::vector<quint8>(8, 3);
     }
     void lengths()

@@ -167,9 +167,9 @@ private Q_SLOTS:
             QTest::newRow("match at distance 8192")
                 << one(window + window.left(300)) << M::Packed << 0 << -1 << lh5 << 8192 + 120;
         }
-        QTest::newRow("header size 256")
-            << QList<Item>{{QString(206, u'n') + QStringLiteral(".txt"), QByteArray("short")}}
-            << M::Best << 0 << -1 << lh0 << -1;
+        QTest::newRow("header size 256") << QList<Item>{{QString(206, u'n') + QStringLiteral(".txt"),
+                                                         QByteArray("short")}}
+                                         << M::Best << 0 << -1 << lh0 << -1;
         QTest::newRow("folder and a file inside it")
             << QList<Item>{{QStringLiteral("d"), {}, true},
                            {QStringLiteral("d/e/f.txt"), TestData::prose(5000, 6)},
@@ -181,8 +181,8 @@ private Q_SLOTS:
                            {QStringLiteral(u"ソ表.TXT"), QByteArray("0x5C second bytes")}}
             << M::Best << 0 << -1 << lh5 << -1;
         QTest::newRow("name code page 932 cannot hold (UTF-8)")
-            << QList<Item>{{QStringLiteral(u"café/한글 〜.txt"), QByteArray("utf-8 name")}}
-            << M::Best << 0 << -1 << lh0 << -1;
+            << QList<Item>{{QStringLiteral(u"café/한글 〜.txt"), QByteArray("utf-8 name")}} << M::Best << 0 << -1 << lh0
+            << -1;
     }
     void readersAgree()
     {
@@ -208,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(members.size(), items.size());
         QCOMPARE(members.first().method, expectedMethod);
         if (maxPacked >= 0)
-            QVERIFY2(members.first().packedSize <= quint32(maxPacked), qPrintable(QString::number(members.first().packedSize)));
+            QVERIFY2(members.first().packedSize <= quint32(maxPacked),
+                     qPrintable(QString::number(members.first().packedSize)));
         for (const LhaMember &m : members) {
             const int headerSize = int(m.totalSize - m.packedSize);
             QVERIFY2((headerSize & 0xFF) != 0, "a level-2 header size must not end in a zero byte");

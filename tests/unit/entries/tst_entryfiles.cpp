@@ -9,7 +9,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QByteArray DayTitle("2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa");
+const QByteArray DayTitle("2000\x94\x4e"
+                          "11\x8c\x8e"
+                          "20\x93\xfa");
 const QString DayName = u"2000年11月20日.TXT"_s;
 } // namespace
 
@@ -36,7 +38,8 @@ void TestEntryFiles::candidates_data()
     QTest::addColumn<int>("month");
     QTest::addColumn<QStringList>("paths");
 
-    QTest::newRow("day") << DayTitle << 2000 << 11 << QStringList{DayName, u"11月/"_s + DayName, u"2000年/11月/"_s + DayName};
+    QTest::newRow("day") << DayTitle << 2000 << 11
+                         << QStringList{DayName, u"11月/"_s + DayName, u"2000年/11月/"_s + DayName};
     QTest::newRow("no date") << QByteArray("2000\x94\x4e") << 0 << 0 << QStringList{u"2000年.TXT"_s};
     QTest::newRow("names no file") << QByteArray("../x") << 0 << 0 << QStringList{};
 }
@@ -58,8 +61,8 @@ void TestEntryFiles::saveOrder_data()
     QTest::addColumn<QStringList>("order");
 
     const QString inMonth = u"11月/"_s + DayName;
-    QTest::newRow("nothing loaded: folders first") << 11 << DayName << false
-                                                   << QStringList{u"2000年/11月/"_s + DayName, inMonth, DayName};
+    QTest::newRow("nothing loaded: folders first")
+        << 11 << DayName << false << QStringList{u"2000年/11月/"_s + DayName, inMonth, DayName};
     QTest::newRow("loaded: back where it came from") << 11 << DayName << true << QStringList{DayName};
     QTest::newRow("loaded from a folder") << 11 << inMonth << true << QStringList{inMonth};
     QTest::newRow("no date") << 0 << DayName << false << QStringList{DayName};

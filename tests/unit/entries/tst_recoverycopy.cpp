@@ -24,7 +24,9 @@ RecoveryCopy sample(const QString &text, bool withBase)
 {
     RecoveryCopy copy;
     copy.journal = u"/home/a/日記 帳"_s;
-    copy.title = QByteArray("2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa");
+    copy.title = QByteArray("2000\x94\x4e"
+                            "11\x8c\x8e"
+                            "20\x93\xfa");
     copy.fileName = u"11月/2000年11月20日.TXT"_s;
     if (withBase)
         copy.base = FileFingerprint::ofBytes("old text", 974'678'400'123'456'789);

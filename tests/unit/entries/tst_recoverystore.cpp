@@ -123,17 +123,23 @@ void TestRecoveryStore::discardedCopiesStayAWeek()
 void TestRecoveryStore::offers_data()
 {
     QTest::addColumn<QByteArray>("fileBefore"); // when editing began; "-" for none
-    QTest::addColumn<QByteArray>("fileNow");    // "-" for none
+    QTest::addColumn<QByteArray>("fileNow"); // "-" for none
     QTest::addColumn<QString>("copyText");
     QTest::addColumn<bool>("offered");
     QTest::addColumn<bool>("changedSince");
 
-    QTest::newRow("file holds the copy's text") << "old"_ba << "new\r\nline"_ba << u"new\nline"_s << false << false;
-    QTest::newRow("unsaved typing") << "old"_ba << "old"_ba << u"old and more"_s << true << false;
-    QTest::newRow("new entry, never saved") << "-"_ba << "-"_ba << u"first words"_s << true << false;
-    QTest::newRow("file changed since") << "old"_ba << "synced"_ba << u"old and more"_s << true << true;
-    QTest::newRow("file appeared since") << "-"_ba << "synced"_ba << u"first words"_s << true << true;
-    QTest::newRow("file went since") << "old"_ba << "-"_ba << u"old and more"_s << true << true;
+    QTest::newRow("file holds the copy's text") << "old"_ba
+                                                << "new\r\nline"_ba << u"new\nline"_s << false << false;
+    QTest::newRow("unsaved typing") << "old"_ba
+                                    << "old"_ba << u"old and more"_s << true << false;
+    QTest::newRow("new entry, never saved") << "-"_ba
+                                            << "-"_ba << u"first words"_s << true << false;
+    QTest::newRow("file changed since") << "old"_ba
+                                        << "synced"_ba << u"old and more"_s << true << true;
+    QTest::newRow("file appeared since") << "-"_ba
+                                         << "synced"_ba << u"first words"_s << true << true;
+    QTest::newRow("file went since") << "old"_ba
+                                     << "-"_ba << u"old and more"_s << true << true;
 }
 
 void TestRecoveryStore::offers()
@@ -172,7 +178,8 @@ void TestRecoveryStore::keeperWritesAfterAPauseAndWhileTyping()
     JournalFolder journal;
     const RecoveryStore store(QDir::currentPath());
     QString text;
-    RecoveryKeeper keeper(store, [&] { return copyOf(text); }, nullptr, 100, 400);
+    RecoveryKeeper keeper(
+        store, [&] { return copyOf(text); }, nullptr, 100, 400);
     const auto copied = [&]() -> QString {
         const QList<RecoveryStore::Stored> stored = store.list();
         return stored.isEmpty() || !stored[0].copy ? QString() : stored[0].copy->text;
@@ -216,7 +223,8 @@ void TestRecoveryStore::keeperReportsAFailedWriteOnce()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    RecoveryKeeper keeper(store, [] { return copyOf(u"text"_s); }, nullptr, 10, 50);
+    RecoveryKeeper keeper(
+        store, [] { return copyOf(u"text"_s); }, nullptr, 10, 50);
     QSignalSpy failed(&keeper, &RecoveryKeeper::writeFailed);
     keeper.changed();
     QVERIFY(!keeper.flush());

@@ -29,7 +29,10 @@ void TestCp932::decodeText_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("markers") << "\x94\x4e\x8c\x8e\x93\xfa"_ba << u"年月日"_s;
-    QTest::newRow("day title") << "2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa"_ba << u"2000年11月20日"_s;
+    QTest::newRow("day title") << "2000\x94\x4e"
+                                  "11\x8c\x8e"
+                                  "20\x93\xfa"_ba
+                               << u"2000年11月20日"_s;
     QTest::newRow("half-width katakana") << "\xb1\xb2"_ba << u"ｱｲ"_s;
     // Second byte 0x5C is an ordinary trail byte, not a backslash.
     QTest::newRow("trail 0x5C") << "\x95\x5c\x8e\xa6"_ba << u"表示"_s;
@@ -72,8 +75,7 @@ void TestCp932::roundTripKeepsBytes()
     const QString text = Cp932::decode(bytes);
     QCOMPARE(Cp932::encode(text).value_or("<none>"_ba), bytes);
     if (escapes >= 0) {
-        const auto n = std::count_if(text.cbegin(), text.cend(),
-                                     [](QChar c) { return Cp932::isEscape(c.unicode()); });
+        const auto n = std::count_if(text.cbegin(), text.cend(), [](QChar c) { return Cp932::isEscape(c.unicode()); });
         QCOMPARE(int(n), escapes);
         QCOMPARE(Cp932::isClean(bytes), escapes == 0);
     }
@@ -102,7 +104,9 @@ void TestCp932::encodeJisVariants_data()
     QTest::newRow("cent") << u"\u00A2"_s << "\x81\x91"_ba;
     QTest::newRow("pound") << u"\u00A3"_s << "\x81\x92"_ba;
     QTest::newRow("not") << u"\u00AC"_s << "\x81\xca"_ba;
-    QTest::newRow("inside text") << u"1\u301C2"_s << "1\x81\x60" "2"_ba;
+    QTest::newRow("inside text") << u"1\u301C2"_s
+                                 << "1\x81\x60"
+                                    "2"_ba;
 }
 
 void TestCp932::encodeJisVariants()
@@ -151,7 +155,8 @@ void TestCp932::indexOfOnBoundaries_data()
     // 0x85 is a lead byte, but no character starts 0x85 0x5C or 0x85 0x82:
     // it decodes to an escape on its own and the next byte starts a
     // character, as the user sees it.
-    QTest::newRow("byte after a stray lead byte") << "\x85\x5c"_ba << "\\"_ba << 0 << 1;
+    QTest::newRow("byte after a stray lead byte") << "\x85\x5c"_ba
+                                                  << "\\"_ba << 0 << 1;
     QTest::newRow("marker after a stray lead byte") << "\x85\x93\xfa"_ba << day << 0 << 1;
     QTest::newRow("straddle after a stray lead byte") << "\x85\x82\x93\xfa\x40"_ba << day << 0 << -1;
     QTest::newRow("empty needle inside a character") << "\x93\xfa"_ba << QByteArray() << 1 << 2;

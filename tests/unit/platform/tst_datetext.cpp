@@ -30,32 +30,57 @@ void TestDateText::format_data()
     const QDate year5(5, 3, 7);
 
     // What the journal asks for.
-    QTest::newRow("YYYY") << nov20 << "YYYY"_ba << "2000"_ba;
-    QTest::newRow("M two digits") << nov20 << "M"_ba << "11"_ba;
-    QTest::newRow("D two digits") << nov20 << "D"_ba << "20"_ba;
-    QTest::newRow("M one digit") << jan5 << "M"_ba << "1"_ba;
-    QTest::newRow("D one digit") << jan5 << "D"_ba << "5"_ba;
-    QTest::newRow("short date") << jan5 << "yyyy/MM/dd"_ba << "2001/01/05"_ba;
+    QTest::newRow("YYYY") << nov20 << "YYYY"_ba
+                          << "2000"_ba;
+    QTest::newRow("M two digits") << nov20 << "M"_ba
+                                  << "11"_ba;
+    QTest::newRow("D two digits") << nov20 << "D"_ba
+                                  << "20"_ba;
+    QTest::newRow("M one digit") << jan5 << "M"_ba
+                                 << "1"_ba;
+    QTest::newRow("D one digit") << jan5 << "D"_ba
+                                 << "5"_ba;
+    QTest::newRow("short date") << jan5 << "yyyy/MM/dd"_ba
+                                << "2001/01/05"_ba;
 
     // The letter rules.
-    QTest::newRow("y") << jan5 << "y"_ba << "01"_ba;
-    QTest::newRow("yy") << jan5 << "yy"_ba << "01"_ba;
-    QTest::newRow("yyy") << jan5 << "yyy"_ba << "2001"_ba;
-    QTest::newRow("yyyyy") << jan5 << "yyyyy"_ba << "2001"_ba;
-    QTest::newRow("four-digit year padded") << year5 << "yyyy"_ba << "0005"_ba;
-    QTest::newRow("two-digit year padded") << year5 << "yy"_ba << "05"_ba;
-    QTest::newRow("mm dd padded") << jan5 << "mm-dd"_ba << "01-05"_ba;
-    QTest::newRow("mm dd unpadded when wide") << nov20 << "mm-dd"_ba << "11-20"_ba;
-    QTest::newRow("runs longer than two") << jan5 << "mmm ddd"_ba << "01 05"_ba;
-    QTest::newRow("mixed case is two runs") << jan5 << "Yy"_ba << "0101"_ba;
-    QTest::newRow("mixed case month") << jan5 << "mM"_ba << "11"_ba;
-    QTest::newRow("other characters literal") << jan5 << "h:n s [t] e"_ba << "h:n s [t] e"_ba;
+    QTest::newRow("y") << jan5 << "y"_ba
+                       << "01"_ba;
+    QTest::newRow("yy") << jan5 << "yy"_ba
+                        << "01"_ba;
+    QTest::newRow("yyy") << jan5 << "yyy"_ba
+                         << "2001"_ba;
+    QTest::newRow("yyyyy") << jan5 << "yyyyy"_ba
+                           << "2001"_ba;
+    QTest::newRow("four-digit year padded") << year5 << "yyyy"_ba
+                                            << "0005"_ba;
+    QTest::newRow("two-digit year padded") << year5 << "yy"_ba
+                                           << "05"_ba;
+    QTest::newRow("mm dd padded") << jan5 << "mm-dd"_ba
+                                  << "01-05"_ba;
+    QTest::newRow("mm dd unpadded when wide") << nov20 << "mm-dd"_ba
+                                              << "11-20"_ba;
+    QTest::newRow("runs longer than two") << jan5 << "mmm ddd"_ba
+                                          << "01 05"_ba;
+    QTest::newRow("mixed case is two runs") << jan5 << "Yy"_ba
+                                            << "0101"_ba;
+    QTest::newRow("mixed case month") << jan5 << "mM"_ba
+                                      << "11"_ba;
+    QTest::newRow("other characters literal") << jan5 << "h:n s [t] e"_ba
+                                              << "h:n s [t] e"_ba;
     // 2001年1月5日: 年 0x94 0x4E, 月 0x8C 0x8E, 日 0x93 0xFA.
-    QTest::newRow("Japanese markers") << jan5 << "YYYY\x94\x4E" "M\x8C\x8E" "D\x93\xFA"_ba
-                                      << "2001\x94\x4E" "1\x8C\x8E" "5\x93\xFA"_ba;
+    QTest::newRow("Japanese markers") << jan5
+                                      << "YYYY\x94\x4E"
+                                         "M\x8C\x8E"
+                                         "D\x93\xFA"_ba
+                                      << "2001\x94\x4E"
+                                         "1\x8C\x8E"
+                                         "5\x93\xFA"_ba;
     // Second bytes that spell d, m and y are no letters.
-    QTest::newRow("second byte d m y") << jan5 << "\x83\x64\x83\x6D\x83\x79"_ba << "\x83\x64\x83\x6D\x83\x79"_ba;
-    QTest::newRow("stray lead byte at the end") << jan5 << "d\x83"_ba << "5\x83"_ba;
+    QTest::newRow("second byte d m y") << jan5 << "\x83\x64\x83\x6D\x83\x79"_ba
+                                       << "\x83\x64\x83\x6D\x83\x79"_ba;
+    QTest::newRow("stray lead byte at the end") << jan5 << "d\x83"_ba
+                                                << "5\x83"_ba;
     QTest::newRow("empty pattern") << jan5 << QByteArray() << QByteArray();
     QTest::newRow("invalid date") << QDate() << "yyyy"_ba << QByteArray();
 }
@@ -121,7 +146,10 @@ void TestDateText::parseShortDate_data()
     QTest::newRow("year 0") << "0/1/1"_ba << QDate();
     QTest::newRow("year 10000") << "10000/1/1"_ba << QDate();
     QTest::newRow("huge number") << "99999999999999999999/1/1"_ba << QDate();
-    QTest::newRow("Japanese long form") << "2000\x94\x4E" "11\x8C\x8E" "20\x93\xFA"_ba << QDate();
+    QTest::newRow("Japanese long form") << "2000\x94\x4E"
+                                           "11\x8C\x8E"
+                                           "20\x93\xFA"_ba
+                                        << QDate();
 }
 
 void TestDateText::parseShortDate()

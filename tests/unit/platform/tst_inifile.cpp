@@ -139,9 +139,9 @@ void TestIniFile::guardedReads()
 void TestIniFile::typedReads_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("integer");      // fallback 77
+    QTest::addColumn<int>("integer"); // fallback 77
     QTest::addColumn<bool>("flagIfFalse"); // fallback false
-    QTest::addColumn<bool>("flagIfTrue");  // fallback true
+    QTest::addColumn<bool>("flagIfTrue"); // fallback true
 
     QTest::newRow("decimal") << "[s]\r\nk=12\r\n"_ba << 12 << true << true;
     QTest::newRow("zero") << "[s]\r\nk=0\r\n"_ba << 0 << false << false;
@@ -209,10 +209,9 @@ void TestIniFile::typedWritesEditTheFile()
     ini.writeBool("Memo", "WordWrap", false);
     ini.writeString("Memo", "Name", " as given ");
 
-    QCOMPARE(fileBytes(),
-             "; settings\r\n[Window]\r\nLeft=-5\r\nTop=2\r\n"
-             "[Memo]\r\nWordWrap=0\r\nFontSize=12\r\nName= as given \r\n"
-             "[Application]\r\nLastday=2001/01/05\r\n"_ba);
+    QCOMPARE(fileBytes(), "; settings\r\n[Window]\r\nLeft=-5\r\nTop=2\r\n"
+                          "[Memo]\r\nWordWrap=0\r\nFontSize=12\r\nName= as given \r\n"
+                          "[Application]\r\nLastday=2001/01/05\r\n"_ba);
 
     const IniFile fresh(m_path);
     QCOMPARE(fresh.readInteger("Window", "Left", 0), -5);
@@ -284,8 +283,9 @@ void TestIniFile::failedWrite()
     if (kind == u"read-only file"_s || kind == u"too big"_s)
         QCOMPARE(fileBytes().left(old.size()), old);
     // No temporary file left beside it.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
-             kind == u"missing folder"_s ? 0 : 1);
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+        kind == u"missing folder"_s ? 0 : 1);
 }
 
 void TestIniFile::twoObjectsOnOneFile()
@@ -327,16 +327,20 @@ void TestIniFile::badInputs_data()
         big.append(filler);
     big.append("[s]\r\nk=v\r\n");
 
-    const QByteArray longLines = "[s]\r\nlong=" + QByteArray(100000, 'x') + "\r\n" + QByteArray(100000, 'y')
-                                 + "\r\n[" + QByteArray(100000, 'n') + "]\r\n";
+    const QByteArray longLines = "[s]\r\nlong=" + QByteArray(100000, 'x') + "\r\n" + QByteArray(100000, 'y') + "\r\n["
+                                 + QByteArray(100000, 'n') + "]\r\n";
 
     QTest::newRow("binary bytes") << binary << "k"_ba << true << "v"_ba << 9;
-    QTest::newRow("NULs") << "[s]\r\nk=a\0b\r\n\0\0\0\r\nj=\0"_ba << "k"_ba << true << "a\0b"_ba << 11;
-    QTest::newRow("stray lead bytes") << "[s]\x81\r\nk=\x81\r\n\x81"_ba << "k"_ba << true << "\x81"_ba << 9;
+    QTest::newRow("NULs") << "[s]\r\nk=a\0b\r\n\0\0\0\r\nj=\0"_ba
+                          << "k"_ba << true << "a\0b"_ba << 11;
+    QTest::newRow("stray lead bytes") << "[s]\x81\r\nk=\x81\r\n\x81"_ba
+                                      << "k"_ba << true << "\x81"_ba << 9;
     QTest::newRow("20 MB") << big << "k"_ba << true << "v"_ba << 9;
     QTest::newRow("lines of 100 000 bytes") << longLines << "long"_ba << true << QByteArray(2047, 'x') << 9;
-    QTest::newRow("only comments") << "; one\r\n;two\r\n"_ba << "k"_ba << false << QByteArray() << 14;
-    QTest::newRow("no sections") << "k=v\r\nplain line\r\n"_ba << "k"_ba << false << QByteArray() << 14;
+    QTest::newRow("only comments") << "; one\r\n;two\r\n"_ba
+                                   << "k"_ba << false << QByteArray() << 14;
+    QTest::newRow("no sections") << "k=v\r\nplain line\r\n"_ba
+                                 << "k"_ba << false << QByteArray() << 14;
 }
 
 void TestIniFile::badInputs()
@@ -392,8 +396,8 @@ void TestIniFile::textRoundTrip_data()
     const QByteArray oneLong(3000, 'a');
     QTest::newRow("one line over 2047 bytes") << oneLong << "112=" + oneLong + "\r\n" << oneLong.left(2047);
     const QByteArray quotedLong = ' ' + oneLong;
-    QTest::newRow("blank-edged line over 2047 bytes")
-        << quotedLong << "112=\"" + quotedLong + "\"\r\n" << quotedLong.left(2047);
+    QTest::newRow("blank-edged line over 2047 bytes") << quotedLong << "112=\"" + quotedLong + "\"\r\n"
+                                                      << quotedLong.left(2047);
 
     QByteArray manyLines;
     QByteArray manyStored;
@@ -423,14 +427,21 @@ void TestIniFile::textWrittenPlainly_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("text");
 
-    QTest::newRow("plain line with blanks") << "[Input]\r\n112=  plain text  \r\n"_ba << "plain text"_ba;
-    QTest::newRow("double-quoted line") << "[Input]\r\n112=\" quoted \"\r\n"_ba << " quoted "_ba;
-    QTest::newRow("single-quoted line") << "[Input]\r\n112=' q '\r\n"_ba << " q "_ba;
-    QTest::newRow("line breaks written raw") << "[Input]\r\n112=line1\r\nline2\r\nx=y\r\n"_ba << "line1"_ba;
+    QTest::newRow("plain line with blanks") << "[Input]\r\n112=  plain text  \r\n"_ba
+                                            << "plain text"_ba;
+    QTest::newRow("double-quoted line") << "[Input]\r\n112=\" quoted \"\r\n"_ba
+                                        << " quoted "_ba;
+    QTest::newRow("single-quoted line") << "[Input]\r\n112=' q '\r\n"_ba
+                                        << " q "_ba;
+    QTest::newRow("line breaks written raw") << "[Input]\r\n112=line1\r\nline2\r\nx=y\r\n"_ba
+                                             << "line1"_ba;
     QTest::newRow("over 2047 bytes") << "[Input]\r\n112=" + QByteArray(3000, 'z') + "\r\n" << QByteArray(2047, 'z');
-    QTest::newRow("another key's continuation") << "[Input]\r\n112=a\r\n113.2=b\r\n"_ba << "a"_ba;
-    QTest::newRow("a gap ends the text") << "[Input]\r\n112=a\r\n112.3=c\r\n"_ba << "a"_ba;
-    QTest::newRow("LF file") << "[Input]\n112=a\n112.2=b\n"_ba << "a\r\nb"_ba;
+    QTest::newRow("another key's continuation") << "[Input]\r\n112=a\r\n113.2=b\r\n"_ba
+                                                << "a"_ba;
+    QTest::newRow("a gap ends the text") << "[Input]\r\n112=a\r\n112.3=c\r\n"_ba
+                                         << "a"_ba;
+    QTest::newRow("LF file") << "[Input]\n112=a\n112.2=b\n"_ba
+                             << "a\r\nb"_ba;
     QTest::newRow("missing key") << "[Input]\r\n113=x\r\n112.2=y\r\n"_ba << QByteArray();
 }
 
@@ -449,22 +460,28 @@ void TestIniFile::textRewrite_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("shorter text drops old lines")
-        << "[Input]\r\n112=a\r\n112.2=b\r\n112.3=c\r\n113=keep\r\n"_ba << "x"_ba << "[Input]\r\n112=x\r\n113=keep\r\n"_ba;
-    QTest::newRow("other break drops the old name")
-        << "[Input]\r\n112=a\r\n112.2.LF=b\r\n"_ba << "a\r\nb"_ba << "[Input]\r\n112=a\r\n112.2=b\r\n"_ba;
-    QTest::newRow("duplicate old lines all go")
-        << "[Input]\r\n112=a\r\n112.2=b\r\n112.2=old\r\n"_ba << "x"_ba << "[Input]\r\n112=x\r\n"_ba;
-    QTest::newRow("new lines stay together")
-        << "[Input]\r\n112=a\r\n113=b\r\n"_ba << "x\r\ny\r\nz"_ba << "[Input]\r\n112=x\r\n112.2=y\r\n112.3=z\r\n113=b\r\n"_ba;
-    QTest::newRow("existing lines replaced in place")
-        << "[Input]\r\n112=a\r\n112.2=b\r\n113=c\r\n"_ba << "1\r\n2\r\n3"_ba
-        << "[Input]\r\n112=1\r\n112.2=2\r\n112.3=3\r\n113=c\r\n"_ba;
+    QTest::newRow("shorter text drops old lines") << "[Input]\r\n112=a\r\n112.2=b\r\n112.3=c\r\n113=keep\r\n"_ba
+                                                  << "x"_ba
+                                                  << "[Input]\r\n112=x\r\n113=keep\r\n"_ba;
+    QTest::newRow("other break drops the old name") << "[Input]\r\n112=a\r\n112.2.LF=b\r\n"_ba
+                                                    << "a\r\nb"_ba
+                                                    << "[Input]\r\n112=a\r\n112.2=b\r\n"_ba;
+    QTest::newRow("duplicate old lines all go") << "[Input]\r\n112=a\r\n112.2=b\r\n112.2=old\r\n"_ba
+                                                << "x"_ba
+                                                << "[Input]\r\n112=x\r\n"_ba;
+    QTest::newRow("new lines stay together") << "[Input]\r\n112=a\r\n113=b\r\n"_ba
+                                             << "x\r\ny\r\nz"_ba
+                                             << "[Input]\r\n112=x\r\n112.2=y\r\n112.3=z\r\n113=b\r\n"_ba;
+    QTest::newRow("existing lines replaced in place") << "[Input]\r\n112=a\r\n112.2=b\r\n113=c\r\n"_ba
+                                                      << "1\r\n2\r\n3"_ba
+                                                      << "[Input]\r\n112=1\r\n112.2=2\r\n112.3=3\r\n113=c\r\n"_ba;
     QTest::newRow("look-alike names kept")
-        << "[Input]\r\n112=a\r\n112.02=k\r\n112.1=k\r\n1120=k\r\n112.x=k\r\n112.2.crx=k\r\n"_ba << "x"_ba
+        << "[Input]\r\n112=a\r\n112.02=k\r\n112.1=k\r\n1120=k\r\n112.x=k\r\n112.2.crx=k\r\n"_ba
+        << "x"_ba
         << "[Input]\r\n112=x\r\n112.02=k\r\n112.1=k\r\n1120=k\r\n112.x=k\r\n112.2.crx=k\r\n"_ba;
-    QTest::newRow("other section untouched")
-        << "[Input]\r\n112=a\r\n[Other]\r\n112.2=k\r\n"_ba << "x"_ba << "[Input]\r\n112=x\r\n[Other]\r\n112.2=k\r\n"_ba;
+    QTest::newRow("other section untouched") << "[Input]\r\n112=a\r\n[Other]\r\n112.2=k\r\n"_ba
+                                             << "x"_ba
+                                             << "[Input]\r\n112=x\r\n[Other]\r\n112.2=k\r\n"_ba;
 }
 
 void TestIniFile::textRewrite()

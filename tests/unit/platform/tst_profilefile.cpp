@@ -44,11 +44,13 @@ void TestProfileFile::value_data()
     QTest::newRow("blanks inside brackets") << "[ \ts\t ]\r\nk=v\r\n"_ba << s << k << true << "v"_ba;
     QTest::newRow("rest after ] ignored") << "[s] rest=1 ; x\r\nk=v\r\n"_ba << s << k << true << "v"_ba;
     QTest::newRow("name ends at first ]") << "[s]t]\r\nk=v\r\n"_ba << s << k << true << "v"_ba;
-    QTest::newRow("not named by the rest") << "[s]t]\r\nk=v\r\n"_ba << "s]t"_ba << k << false << QByteArray();
+    QTest::newRow("not named by the rest") << "[s]t]\r\nk=v\r\n"_ba
+                                           << "s]t"_ba << k << false << QByteArray();
     QTest::newRow("[ without ] is no header") << "[s]\r\n[broken\r\nk=v\r\n"_ba << s << k << true << "v"_ba;
     QTest::newRow("[ without ] but with = is a key") << "[s]\r\n[x=1\r\n"_ba << s << "[x"_ba << true << "1"_ba;
     // ゾ is 0x83 0x5D: its second byte is `]`.
-    QTest::newRow("] as a second byte") << "[\x83\x5D]\r\nk=v\r\n"_ba << "\x83\x5D"_ba << k << true << "v"_ba;
+    QTest::newRow("] as a second byte") << "[\x83\x5D]\r\nk=v\r\n"_ba
+                                        << "\x83\x5D"_ba << k << true << "v"_ba;
 
     // Keys and values
     QTest::newRow("blanks around key and value") << "[s]\r\n \tk \t= \tv w \t\r\n"_ba << s << k << true << "v w"_ba;
@@ -79,11 +81,16 @@ void TestProfileFile::value_data()
     QTest::newRow("section ends at next header") << "[s]\r\n[t]\r\nk=1\r\n"_ba << s << k << false << QByteArray();
 
     // Case and duplicates
-    QTest::newRow("names without case") << "[SeCtIoN]\r\nKeY=Value\r\n"_ba << "section"_ba << "key"_ba << true << "Value"_ba;
-    QTest::newRow("second bytes keep case") << "[\x83\x41]\r\nk=v\r\n"_ba << "\x83\x61"_ba << k << false << QByteArray();
+    QTest::newRow("names without case") << "[SeCtIoN]\r\nKeY=Value\r\n"_ba
+                                        << "section"_ba
+                                        << "key"_ba << true << "Value"_ba;
+    QTest::newRow("second bytes keep case") << "[\x83\x41]\r\nk=v\r\n"_ba
+                                            << "\x83\x61"_ba << k << false << QByteArray();
     QTest::newRow("first key wins") << "[s]\r\nk=1\r\nK=2\r\n"_ba << s << k << true << "1"_ba;
-    QTest::newRow("second section of a name unseen") << "[s]\r\na=1\r\n[t]\r\n[S]\r\nk=2\r\n"_ba << s << k << false << QByteArray();
-    QTest::newRow("first section of a name seen") << "[s]\r\na=1\r\n[t]\r\n[S]\r\nk=2\r\n"_ba << s << "a"_ba << true << "1"_ba;
+    QTest::newRow("second section of a name unseen")
+        << "[s]\r\na=1\r\n[t]\r\n[S]\r\nk=2\r\n"_ba << s << k << false << QByteArray();
+    QTest::newRow("first section of a name seen")
+        << "[s]\r\na=1\r\n[t]\r\n[S]\r\nk=2\r\n"_ba << s << "a"_ba << true << "1"_ba;
 
     // Length
     QTest::newRow("2047 bytes") << "[s]\r\nk=" + x2047 + "\r\n" << s << k << true << x2047;
@@ -119,8 +126,8 @@ void TestProfileFile::keys_data()
         << "[x]\r\nz=0\r\n[S]\r\nB=1\r\n; c=2\r\na=3\r\nb=4\r\n[t]\r\nc=5\r\n"_ba
         << QList<QByteArray>{"B"_ba, "a"_ba, "b"_ba};
     QTest::newRow("header alone") << "[s]\r\n"_ba << QList<QByteArray>();
-    QTest::newRow("comments, blanks and lines without =") << "[s]\r\n; a=1\r\n\r\n  \r\njunk\r\n[t]\r\nk=1\r\n"_ba
-                                                          << QList<QByteArray>();
+    QTest::newRow("comments, blanks and lines without =")
+        << "[s]\r\n; a=1\r\n\r\n  \r\njunk\r\n[t]\r\nk=1\r\n"_ba << QList<QByteArray>();
     QTest::newRow("missing") << "[t]\r\nk=1\r\n"_ba << QList<QByteArray>();
     QTest::newRow("empty value counts") << "[s]\r\nk=\r\n"_ba << QList<QByteArray>{"k"_ba};
 }
@@ -165,22 +172,23 @@ void TestProfileFile::setValue_data()
     QTest::newRow("new key after a last line without break")
         << "[s]\r\na=1"_ba << k << v << none << "[s]\r\na=1\r\nk=v\r\n"_ba;
     QTest::newRow("new key after a header without break") << "[s]"_ba << k << v << none << "[s]\r\nk=v\r\n"_ba;
-    QTest::newRow("new key in the first section of a name")
-        << "[s]\r\na=1\r\n[t]\r\n[S]\r\nk=2\r\n"_ba << k << v << none << "[s]\r\na=1\r\nk=v\r\n[t]\r\n[S]\r\nk=2\r\n"_ba;
-    QTest::newRow("new key after the anchor")
-        << "[s]\r\na=1\r\nz=2\r\n"_ba << k << v << "A"_ba << "[s]\r\na=1\r\nk=v\r\nz=2\r\n"_ba;
-    QTest::newRow("missing anchor: after the last key")
-        << "[s]\r\na=1\r\nz=2\r\n"_ba << k << v << "q"_ba << "[s]\r\na=1\r\nz=2\r\nk=v\r\n"_ba;
+    QTest::newRow("new key in the first section of a name") << "[s]\r\na=1\r\n[t]\r\n[S]\r\nk=2\r\n"_ba << k << v
+                                                            << none << "[s]\r\na=1\r\nk=v\r\n[t]\r\n[S]\r\nk=2\r\n"_ba;
+    QTest::newRow("new key after the anchor") << "[s]\r\na=1\r\nz=2\r\n"_ba << k << v << "A"_ba
+                                              << "[s]\r\na=1\r\nk=v\r\nz=2\r\n"_ba;
+    QTest::newRow("missing anchor: after the last key") << "[s]\r\na=1\r\nz=2\r\n"_ba << k << v << "q"_ba
+                                                        << "[s]\r\na=1\r\nz=2\r\nk=v\r\n"_ba;
     QTest::newRow("replace in place, spelling and other lines kept")
-        << "; head\r\n[ S ]\r\n\tKEY = old ; c\r\n; tail\r\n[t]\r\nz=9\r\n"_ba << "key"_ba << "new"_ba << none
-        << "; head\r\n[ S ]\r\n\tKEY =new\r\n; tail\r\n[t]\r\nz=9\r\n"_ba;
+        << "; head\r\n[ S ]\r\n\tKEY = old ; c\r\n; tail\r\n[t]\r\nz=9\r\n"_ba
+        << "key"_ba
+        << "new"_ba << none << "; head\r\n[ S ]\r\n\tKEY =new\r\n; tail\r\n[t]\r\nz=9\r\n"_ba;
     QTest::newRow("replace the first of two")
         << "[s]\r\nk=1\r\nK=2\r\n"_ba << k << v << none << "[s]\r\nk=v\r\nK=2\r\n"_ba;
     QTest::newRow("replace keeps the line's own break")
         << "[s]\r\nk=1\na=2\r"_ba << k << v << none << "[s]\r\nk=v\na=2\r"_ba;
     QTest::newRow("replace a last line without break") << "[s]\r\nk=1"_ba << k << v << none << "[s]\r\nk=v"_ba;
-    QTest::newRow("anchor does not move an existing key")
-        << "[s]\r\nk=1\r\na=2\r\n"_ba << k << v << "a"_ba << "[s]\r\nk=v\r\na=2\r\n"_ba;
+    QTest::newRow("anchor does not move an existing key") << "[s]\r\nk=1\r\na=2\r\n"_ba << k << v << "a"_ba
+                                                          << "[s]\r\nk=v\r\na=2\r\n"_ba;
     QTest::newRow("value written exactly as given")
         << "[s]\r\n"_ba << k << " \"q\" "_ba << none << "[s]\r\nk= \"q\" \r\n"_ba;
     QTest::newRow("LF file: new key") << "[s]\na=1\n"_ba << k << v << none << "[s]\na=1\nk=v\n"_ba;
@@ -212,17 +220,22 @@ void TestProfileFile::removeKey_data()
     QTest::addColumn<QByteArray>("expected");
 
     // Key "k" of section "s" throughout.
-    QTest::newRow("middle line") << "[s]\r\na=1\r\nk=2\r\nb=3\r\n"_ba << "[s]\r\na=1\r\nb=3\r\n"_ba;
-    QTest::newRow("every line of the name")
-        << "[s]\r\nk=1\r\na=2\r\nK=3\r\n[t]\r\nk=4\r\n"_ba << "[s]\r\na=2\r\n[t]\r\nk=4\r\n"_ba;
-    QTest::newRow("last line without break") << "[s]\r\na=1\r\nk=2"_ba << "[s]\r\na=1\r\n"_ba;
-    QTest::newRow("lone LF and CR lines") << "[s]\nk=1\ra=2\n"_ba << "[s]\na=2\n"_ba;
+    QTest::newRow("middle line") << "[s]\r\na=1\r\nk=2\r\nb=3\r\n"_ba
+                                 << "[s]\r\na=1\r\nb=3\r\n"_ba;
+    QTest::newRow("every line of the name") << "[s]\r\nk=1\r\na=2\r\nK=3\r\n[t]\r\nk=4\r\n"_ba
+                                            << "[s]\r\na=2\r\n[t]\r\nk=4\r\n"_ba;
+    QTest::newRow("last line without break") << "[s]\r\na=1\r\nk=2"_ba
+                                             << "[s]\r\na=1\r\n"_ba;
+    QTest::newRow("lone LF and CR lines") << "[s]\nk=1\ra=2\n"_ba
+                                          << "[s]\na=2\n"_ba;
     // Without the key's lines, the header's lone CR would meet the LF of
     // the empty line and read as one break.
-    QTest::newRow("lone CR before, empty LF line after")
-        << "[s]\rk=\"old\"\nK=2\r\n\na=1\n"_ba << "[s]\r\n\na=1\n"_ba;
-    QTest::newRow("key of another section") << "[s]\r\na=1\r\n[t]\r\nk=2\r\n"_ba << "[s]\r\na=1\r\n[t]\r\nk=2\r\n"_ba;
-    QTest::newRow("comment naming the key") << "[s]\r\n;k=1\r\n"_ba << "[s]\r\n;k=1\r\n"_ba;
+    QTest::newRow("lone CR before, empty LF line after") << "[s]\rk=\"old\"\nK=2\r\n\na=1\n"_ba
+                                                         << "[s]\r\n\na=1\n"_ba;
+    QTest::newRow("key of another section") << "[s]\r\na=1\r\n[t]\r\nk=2\r\n"_ba
+                                            << "[s]\r\na=1\r\n[t]\r\nk=2\r\n"_ba;
+    QTest::newRow("comment naming the key") << "[s]\r\n;k=1\r\n"_ba
+                                            << "[s]\r\n;k=1\r\n"_ba;
     QTest::newRow("missing file") << QByteArray() << QByteArray();
 }
 

@@ -48,12 +48,18 @@ void TestTextLines::toCrLf_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("already CR LF") << "a\r\nb\r\n"_ba << "a\r\nb\r\n"_ba;
-    QTest::newRow("LF only") << "a\nb\n"_ba << "a\r\nb\r\n"_ba;
-    QTest::newRow("CR only") << "a\rb"_ba << "a\r\nb"_ba;
-    QTest::newRow("LF CR") << "a\n\rb"_ba << "a\r\n\r\nb"_ba;
-    QTest::newRow("NUL kept") << "a\0\nb"_ba << "a\0\r\nb"_ba;
-    QTest::newRow("no final break stays so") << "a"_ba << "a"_ba;
+    QTest::newRow("already CR LF") << "a\r\nb\r\n"_ba
+                                   << "a\r\nb\r\n"_ba;
+    QTest::newRow("LF only") << "a\nb\n"_ba
+                             << "a\r\nb\r\n"_ba;
+    QTest::newRow("CR only") << "a\rb"_ba
+                             << "a\r\nb"_ba;
+    QTest::newRow("LF CR") << "a\n\rb"_ba
+                           << "a\r\n\r\nb"_ba;
+    QTest::newRow("NUL kept") << "a\0\nb"_ba
+                              << "a\0\r\nb"_ba;
+    QTest::newRow("no final break stays so") << "a"_ba
+                                             << "a"_ba;
 }
 
 void TestTextLines::toCrLf()

@@ -88,8 +88,8 @@ void TestJournalSweep::freshness_data()
 
     for (const bool closed : {false, true}) {
         const char *when = closed ? "while closed" : "while running";
-        for (const char *change : {"changed", "added", "removed", "replaced by rename with an older time",
-                                   "moved to a month folder"})
+        for (const char *change :
+             {"changed", "added", "removed", "replaced by rename with an older time", "moved to a month folder"})
             QTest::addRow("%s %s", change, when) << QString::fromLatin1(change) << closed;
     }
 }

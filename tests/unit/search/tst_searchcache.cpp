@@ -45,7 +45,8 @@ QByteArray patched(QByteArray bytes, qsizetype at, quint32 value)
 {
     std::memcpy(bytes.data() + at, &value, 4);
     const qsizetype body = bytes.size() - 8;
-    const quint32 crc = quint32(crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()), size_t(body)));
+    const quint32 crc =
+        quint32(crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()), size_t(body)));
     std::memcpy(bytes.data() + body, &crc, 4);
     return bytes;
 }
@@ -82,9 +83,9 @@ void TestSearchCache::roundTrip()
 void TestSearchCache::notTrusted_data()
 {
     QTest::addColumn<QString>("damage");
-    for (const char *d : {"a byte flipped", "cut short", "bytes added", "empty", "not a cache", "another format",
-                          "other folding rules", "other byte order", "another journal folder",
-                          "numbers that do not hold"})
+    for (const char *d :
+         {"a byte flipped", "cut short", "bytes added", "empty", "not a cache", "another format", "other folding rules",
+          "other byte order", "another journal folder", "numbers that do not hold"})
         QTest::newRow(d) << QString::fromLatin1(d);
 }
 
