@@ -110,7 +110,10 @@ bool EntryFiles::write(const QString &path, QByteArrayView bytes)
 AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView bytes,
                                         const std::function<bool()> &stillWanted)
 {
-    return AtomicFile::writeIf(path, bytes, stillWanted);
+    const AtomicFile::Outcome outcome = AtomicFile::writeIf(path, bytes, stillWanted);
+    if (outcome == AtomicFile::Outcome::Written)
+        EntryWrites::written(path, bytes);
+    return outcome;
 }
 
 bool EntryFiles::isConflictCopy(const QString &path)
