@@ -13,48 +13,34 @@ or a notice shown at all).
 """
 
 import os
-import random
 import sys
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 
-from quillory_session import Xserver  # noqa: E402
 import outside_trial  # noqa: E402
+import trials as trial_runs  # noqa: E402
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    trials = int(sys.argv[2]) if len(sys.argv) > 2 else 120
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    rng = random.Random(seed)
-    x = Xserver()
+    binary, trials, rng = trial_runs.arguments(120)
     keys = ("typed", "outside", "touched", "lost", "replaced_by_other", "copies", "false_alarms", "boxes")
     totals = dict.fromkeys(keys, 0)
     calm = 0
-    failed = 0
     started = time.time()
-    try:
-        for number in range(trials):
-            trial = outside_trial.Trial(binary, x, rng)
-            try:
-                f = trial.run()
-            except Exception as e:  # a trial that could not be carried out is counted, not hidden
-                failed += 1
-                print(f"trial {number + 1:4d}: could not be run: {e}", flush=True)
-                continue
-            finally:
-                trial.remove()
-            for key in keys:
-                totals[key] += f[key]
-            calm += 1 if f["calm"] else 0
-            print(f"trial {number + 1:4d}: {'calm ' if f['calm'] else ''}typed {f['typed']}, outside texts {f['outside']}, "
-                  f"same-bytes rewrites {f['touched']}, lost {f['lost']} {f['lost_tokens'] or ''}, "
-                  f"conflict copies {f['copies']}, false alarms {f['false_alarms']}, "
-                  f"shutdown boxes {f['boxes']}", flush=True)
-    finally:
-        x.close()
+
+    def report(number, f):
+        nonlocal calm
+        for key in keys:
+            totals[key] += f[key]
+        calm += 1 if f["calm"] else 0
+        print(f"trial {number + 1:4d}: {'calm ' if f['calm'] else ''}typed {f['typed']}, outside texts {f['outside']}, "
+              f"same-bytes rewrites {f['touched']}, lost {f['lost']} {f['lost_tokens'] or ''}, "
+              f"conflict copies {f['copies']}, false alarms {f['false_alarms']}, "
+              f"shutdown boxes {f['boxes']}", flush=True)
+
+    failed = trial_runs.run_trials(outside_trial.Trial, binary, trials, rng, report)
     done = trials - failed
     print()
     print(f"trials run                       {done} of {trials}")

@@ -9,46 +9,32 @@ have come back, characters lost, files damaged.
 """
 
 import os
-import random
 import sys
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 
-from quillory_session import Xserver  # noqa: E402
 import recovery_trial  # noqa: E402
+import trials as trial_runs  # noqa: E402
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1])
-    trials = int(sys.argv[2]) if len(sys.argv) > 2 else 200
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    rng = random.Random(seed)
-    x = Xserver()
+    binary, trials, rng = trial_runs.arguments(200)
     totals = {"typed": 0, "lost": 0, "damaged": 0, "offered": 0, "failed": 0}
     modes = {}
     started = time.time()
-    try:
-        for number in range(trials):
-            trial = recovery_trial.Trial(binary, x, rng)
-            try:
-                f = trial.run()
-            except Exception as e:  # a trial that could not be carried out is counted, not hidden
-                totals["failed"] += 1
-                print(f"trial {number + 1:4d}: could not be run: {e}", flush=True)
-                continue
-            finally:
-                trial.remove()
-            for key in ("typed", "lost", "damaged"):
-                totals[key] += f[key]
-            totals["offered"] += 1 if f["offered"] else 0
-            modes[f["mode"]] = modes.get(f["mode"], 0) + 1
-            print(f"trial {number + 1:4d}: {f['mode']:8s} kill after {f['kill_after']:4.1f} s, "
-                  f"{f['typed']:4d} characters due back, lost {f['lost']}, damaged files {f['damaged']}",
-                  flush=True)
-    finally:
-        x.close()
+
+    def report(number, f):
+        for key in ("typed", "lost", "damaged"):
+            totals[key] += f[key]
+        totals["offered"] += 1 if f["offered"] else 0
+        modes[f["mode"]] = modes.get(f["mode"], 0) + 1
+        print(f"trial {number + 1:4d}: {f['mode']:8s} kill after {f['kill_after']:4.1f} s, "
+              f"{f['typed']:4d} characters due back, lost {f['lost']}, damaged files {f['damaged']}",
+              flush=True)
+
+    totals["failed"] = trial_runs.run_trials(recovery_trial.Trial, binary, trials, rng, report)
     done = trials - totals["failed"]
     print()
     print(f"trials run            {done} of {trials} ({', '.join(f'{k} {v}' for k, v in sorted(modes.items()))})")

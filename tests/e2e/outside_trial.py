@@ -17,14 +17,13 @@ bench/outside_trial.py (many, with figures)."""
 
 import ctypes
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 
 import recovery_trial
 from quillory_session import WAIT, wait_until
 from recovery_trial import Program, files_of
+from trials import TrialFolder
 
 SETTINGS = recovery_trial.SETTINGS
 INDEX = recovery_trial.INDEX
@@ -142,36 +141,24 @@ def side_copies(journal):
     return sorted(name for name in files_of(journal) if SIDE_MARK in os.fsencode(name))
 
 
-class Trial:
+class Trial(TrialFolder):
     """One program run with random outside rewrites. run() returns a dict of
     figures."""
 
     def __init__(self, binary, xserver, rng):
+        self.original = {key: f"{key}日の日記 original{key}\r\n".encode("cp932") for key in ENTRIES}
+        files = {"Quillory.ini": SETTINGS, "Quillory.qix": INDEX}
+        files.update({name: self.original[key] for key, name in ENTRIES.items()})
+        super().__init__("quillory-outside-", files)
         self.binary = binary
         self.x = xserver
         self.rng = rng
-        self.folder = tempfile.mkdtemp(prefix="quillory-outside-")
-        self.journal = os.path.join(self.folder, "journal")
-        self.state = os.path.join(self.folder, "state")
-        os.makedirs(self.journal)
-        with open(os.path.join(self.journal, "Quillory.ini"), "wb") as f:
-            f.write(SETTINGS)
-        with open(os.path.join(self.journal, "Quillory.qix"), "wb") as f:
-            f.write(INDEX)
-        self.original = {}
-        for key, name in ENTRIES.items():
-            self.original[key] = f"{key}日の日記 original{key}\r\n".encode("cp932")
-            with open(os.path.join(self.journal, name), "wb") as f:
-                f.write(self.original[key])
         self.serial = 0
         # What the other program's writes replaced: a text Quillory had
         # saved there was not lost by Quillory.
         self.replaced = []
         # Every text the other program wrote.
         self.outside = []
-
-    def remove(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def token(self, kind):
         self.serial += 1

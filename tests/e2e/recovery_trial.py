@@ -8,11 +8,10 @@ Used by tests/e2e/test_recovery.py (a few trials) and by
 bench/recovery_trial.py (many, with figures)."""
 
 import os
-import shutil
-import tempfile
 import time
 
 from quillory_session import SLOWDOWN, Session, wait_until
+from trials import TrialFolder
 
 # A copy is written at most this long after typing pauses, and at least
 # this often while it goes on: what the person may lose, in seconds.
@@ -68,24 +67,14 @@ def index_is_whole(data):
     return True
 
 
-class Trial:
+class Trial(TrialFolder):
     """One kill trial. Returns a dict of figures."""
 
     def __init__(self, binary, xserver, rng):
+        super().__init__("quillory-trial-", {"Quillory.ini": SETTINGS, "Quillory.qix": INDEX})
         self.binary = binary
         self.x = xserver
         self.rng = rng
-        self.folder = tempfile.mkdtemp(prefix="quillory-trial-")
-        self.journal = os.path.join(self.folder, "journal")
-        self.state = os.path.join(self.folder, "state")
-        os.makedirs(self.journal)
-        with open(os.path.join(self.journal, "Quillory.ini"), "wb") as f:
-            f.write(SETTINGS)
-        with open(os.path.join(self.journal, "Quillory.qix"), "wb") as f:
-            f.write(INDEX)
-
-    def remove(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def run(self):
         rng = self.rng

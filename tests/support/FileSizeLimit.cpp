@@ -1,58 +1,22 @@
 #include "FileSizeLimit.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
+#include "ChildRun.h"
 
 #include <csignal>
-#include <cstdio>
-#include <exception>
 #include <grp.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+// The child's own step, once prepare has set it up; a child that could not
+// be prepared ends with a status that counts as a failure.
 std::optional<int> runInChild(const std::function<bool()> &prepare, const std::function<int()> &step, int timeoutMs)
 {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
+    const std::optional<ChildRun> outcome = ChildRun::run([&] { return prepare() ? step() : 125; }, timeoutMs);
+    if (!outcome)
         return std::nullopt;
-    if (child == 0) {
-        int status = 125;
-        if (prepare()) {
-            try {
-                status = step();
-            } catch (const std::exception &) {
-                status = 126;
-            } catch (...) {
-                status = 127;
-            }
-        }
-        // No destructors, no atexit handlers: the parent owns the folders.
-        _exit(status);
-    }
-
-    const QDeadlineTimer deadline(timeoutMs);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            break;
-        if (done < 0)
-            return std::nullopt;
-        if (deadline.hasExpired()) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return std::nullopt;
-        }
-        QThread::msleep(5);
-    }
-    if (!WIFEXITED(status))
-        return std::nullopt;
-    const int code = WEXITSTATUS(status);
-    return code >= 125 ? std::nullopt : std::optional<int>(code);
+    return outcome->exitCode;
 }
 
 } // namespace
