@@ -138,12 +138,21 @@ bool encodePlain(QStringView text, QByteArray &out)
 {
     if (text.isEmpty())
         return true;
-    QStringEncoder encoder(ConverterName);
-    if (!encoder.isValid())
+    // Opening the converter costs more than encoding a file name with it:
+    // one per thread. Its error stays once it has one, even across a reset
+    // of its state, so after a failure a new one takes its place (made
+    // afresh: the converter keeps pointers into the object, so a moved one
+    // would not report errors).
+    thread_local std::unique_ptr<QStringEncoder> encoder;
+    if (!encoder)
+        encoder = std::make_unique<QStringEncoder>(ConverterName);
+    if (!encoder->isValid())
         return false;
-    const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    const QByteArray bytes = encoder->encode(text);
+    if (encoder->hasError()) {
+        encoder.reset();
         return false;
+    }
     out += bytes;
     return true;
 }
