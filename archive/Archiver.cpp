@@ -28,6 +28,8 @@ constexpr int PackAhead = 512;
 constexpr qint64 PackBudget = qint64(16) << 20;
 // The scan tells how far it is every this many files.
 constexpr int ScanReportEvery = 128;
+// Fewer names than this are encoded on one thread.
+constexpr qsizetype MinPartForThread = 2048;
 
 // "*" and a tail of plain ASCII characters (no wildcard): a name matches
 // it exactly when it ends in the tail, letter case aside, as it matches
@@ -233,32 +235,64 @@ void Archiver::storePaths(QList<Source> &sources) const
         return bytes;
     };
     // Sorted paths mostly share their folder with the one before: each
-    // folder is encoded once.
-    QString folder;
-    std::optional<QByteArray> folderBytes;
-    bool first = true;
-    for (Source &source : sources) {
-        const QString &path = source.relativePath;
-        const qsizetype cut = path.lastIndexOf(u'/');
-        const QStringView thisFolder = cut < 0 ? QStringView() : QStringView(path).first(cut);
-        if (first || thisFolder != folder) {
-            folder = thisFolder.toString();
-            folderBytes = encodeFolder(thisFolder);
-            first = false;
+    // folder is encoded once per part. The parts go side by side, as the
+    // scan before this left the other cores idle.
+    Source *const items = sources.data(); // detached here, not by each thread
+    auto encodePart = [&](qsizetype from, qsizetype to) {
+        QString folder;
+        std::optional<QByteArray> folderBytes;
+        bool first = true;
+        for (qsizetype i = from; i < to; ++i) {
+            Source &source = items[i];
+            const QString &path = source.relativePath;
+            const qsizetype cut = path.lastIndexOf(u'/');
+            const QStringView thisFolder = cut < 0 ? QStringView() : QStringView(path).first(cut);
+            if (first || thisFolder != folder) {
+                folder = thisFolder.toString();
+                folderBytes = encodeFolder(thisFolder);
+                first = false;
+            }
+            const std::optional<QByteArray> name =
+                folderBytes && m_encodeName ? m_encodeName(QStringView(path).sliced(cut + 1)) : std::nullopt;
+            if (name) {
+                source.storedPath = *folderBytes + *name;
+                source.codePage = LhaMember::CodePage932;
+            } else {
+                // Never drop a file for its name: UTF-8 bytes, marked as such.
+                source.storedPath = path.toUtf8();
+                source.codePage = LhaMember::CodePageUtf8;
+            }
+            if (!LhaHeader::fits(source.storedPath))
+                throw AppError(CannotTakeFile.arg(path, QStringLiteral(u"パスが長すぎます")));
         }
-        const std::optional<QByteArray> name =
-            folderBytes && m_encodeName ? m_encodeName(QStringView(path).sliced(cut + 1)) : std::nullopt;
-        if (name) {
-            source.storedPath = *folderBytes + *name;
-            source.codePage = LhaMember::CodePage932;
-        } else {
-            // Never drop a file for its name: UTF-8 bytes, marked as such.
-            source.storedPath = path.toUtf8();
-            source.codePage = LhaMember::CodePageUtf8;
+    };
+    const qsizetype half = sources.size() / 2;
+    std::exception_ptr failure;
+    std::thread other;
+    if (threads() > 1 && half >= MinPartForThread) {
+        try {
+            other = std::thread([&] {
+                try {
+                    encodePart(half, sources.size());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            // no second thread: this one encodes them all
         }
-        if (!LhaHeader::fits(source.storedPath))
-            throw AppError(CannotTakeFile.arg(path, QStringLiteral(u"パスが長すぎます")));
     }
+    try {
+        encodePart(0, other.joinable() ? half : sources.size());
+    } catch (...) {
+        if (other.joinable())
+            other.join();
+        throw;
+    }
+    if (other.joinable())
+        other.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 Archiver::Result Archiver::pack(const OldArchive &old, const QList<Source> &sources, ArchiveOutput &out) const

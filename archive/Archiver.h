@@ -35,7 +35,8 @@ class Archiver final
 {
 public:
     // Code page 932 bytes for a file or folder name, or nothing when the
-    // code page cannot hold it (the name is then stored as UTF-8).
+    // code page cannot hold it (the name is then stored as UTF-8). Called
+    // from more than one thread at once.
     using NameEncoder = std::function<std::optional<QByteArray>(QStringView)>;
 
     struct Progress

@@ -407,17 +407,51 @@ private Q_SLOTS:
     }
 
     // Folders deeper than a header's 1024 bytes of folder names: the whole
-    // back-up is refused rather than the file left out.
+    // back-up is refused rather than the file left out. A journal of many
+    // files has its names encoded in parts side by side: the refusal comes
+    // from whichever part holds the path, and every other name is stored
+    // as when one part does it all.
+    void refusesPathTooLong_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::addColumn<QString>("otherPrefix");
+        QTest::addColumn<bool>("deep");
+        QTest::newRow("one other file") << 1 << QStringLiteral("a") << true;
+        QTest::newRow("many, the deep one sorted last") << 4500 << QStringLiteral(u"a月") << true;
+        QTest::newRow("many, the deep one sorted first") << 4500 << QStringLiteral(u"g月") << true;
+        QTest::newRow("many, none too deep") << 4500 << QStringLiteral(u"a月") << false;
+    }
     void refusesPathTooLong()
     {
+        QFETCH(int, others);
+        QFETCH(QString, otherPrefix);
+        QFETCH(bool, deep);
         QTemporaryDir dir;
-        const QString deep = QString(QString(220, u'f') + u'/').repeated(5) + QStringLiteral("b.txt");
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
-        QVERIFY(JournalFolder::writeFile(dir.path(), deep, QByteArray("b")));
+        QSet<QByteArray> expected;
+        for (int i = 0; i < others; ++i) {
+            // in folders of a hundred, so that the folder cache is crossed
+            const QString name = QStringLiteral("%1%2/%3.txt").arg(otherPrefix).arg(i / 100).arg(i);
+            if (i % 100 == 0)
+                QVERIFY(QDir(dir.path()).mkpath(name.section(u'/', 0, 0)));
+            QFile file(QDir(dir.path()).filePath(name)); // thousands: no need to sync each
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a") == 1);
+            expected.insert(Cp932Name::encode(name).value());
+        }
+        const QString deepPath = QString(QString(220, u'f') + u'/').repeated(5) + QStringLiteral("b.txt");
+        if (deep)
+            QVERIFY(JournalFolder::writeFile(dir.path(), deepPath, QByteArray("b")));
         const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand);
-        QVERIFY(!run.result);
-        QCOMPARE(run.failure, QStringLiteral(u"ファイル %1 を書庫に入れられません: パスが長すぎます").arg(deep));
-        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::ArchiveName)));
+        const QString archive = QDir(dir.path()).filePath(JournalFolder::ArchiveName);
+        if (deep) {
+            QVERIFY(!run.result);
+            QCOMPARE(run.failure,
+                     QStringLiteral(u"ファイル %1 を書庫に入れられません: パスが長すぎます").arg(deepPath));
+            QVERIFY(!QFileInfo::exists(archive));
+        } else {
+            QVERIFY2(run.done(), qPrintable(run.failure));
+            const QList<QByteArray> stored = membersOf(archive).keys();
+            QCOMPARE(QSet<QByteArray>(stored.begin(), stored.end()), expected);
+        }
     }
 
     // First the scan, with the files found so far; then the members, done
