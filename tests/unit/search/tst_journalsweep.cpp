@@ -41,6 +41,9 @@ void TestJournalSweep::placesJournal(SearchJournal &journal)
     journal.write(u"2000年/11月/2000年11月29日.TXT"_s, u"年月の二十九日"_s);
     journal.write(u"メモ.TXT"_s, u"題"_s);
     journal.write(u"2000年11月.TXT"_s, u"月の題"_s);
+    journal.write(u"2000年11月20日.sync-conflict-20001121-093000-ABCDEFG.TXT"_s, u"同期の競合"_s);
+    journal.write(u"2000年11月20日 (Taro's conflicted copy 2000-11-21).TXT"_s, u"別の機械の版"_s);
+    journal.write(u"2000年11月20日 (ディスク上の版 2000-11-21 09.30.00).TXT"_s, u"取っておいた版"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(journal.path(u"2000年11月30日.TXT"_s)).constData(), 0600), 0);
 }
 
@@ -62,6 +65,12 @@ void TestJournalSweep::places_data()
     QTest::newRow("month folder before year folder") << u"2000年11月29日"_s << u"11月/2000年11月29日.TXT"_s;
     QTest::newRow("a pipe is no entry") << u"2000年11月30日"_s << QString();
     QTest::newRow("title that is no date") << u"2000年11月"_s << u"2000年11月.TXT"_s;
+    QTest::newRow("a sync tool's conflict copy")
+        << u"2000年11月20日.sync-conflict-20001121-093000-ABCDEFG"_s << QString();
+    QTest::newRow("another sync tool's conflict copy")
+        << u"2000年11月20日 (Taro's conflicted copy 2000-11-21)"_s << QString();
+    QTest::newRow("a version kept beside an entry")
+        << u"2000年11月20日 (ディスク上の版 2000-11-21 09.30.00)"_s << QString();
 }
 
 void TestJournalSweep::places()
