@@ -193,15 +193,19 @@ void sweep(const QString &journal)
 
 // Start-up with every entry file of 100 years beside the index, so that
 // whatever the search does before the first paint is counted: with the
-// cache a previous run left, and with none. The three folders take turns
-// within each round, so that the machine's other work weighs on them alike.
+// cache a previous run left, and with none; beside it the index alone, for
+// the share of the entry files. The folders are fresh and take turns within
+// each round, so that the machine's other work weighs on them alike.
 void startUpWithEntries(const QString &self, const QByteArray &index, int runs)
 {
     QTemporaryDir emptyDir;
+    QTemporaryDir indexDir;
     QTemporaryDir journalDir;
     const QString empty = emptyDir.path();
+    const QString indexOnly = indexDir.path();
     const QString journal = journalDir.path();
     write(QDir(empty).filePath(QStringLiteral("Quillory.qix")), QByteArray());
+    write(QDir(indexOnly).filePath(QStringLiteral("Quillory.qix")), index);
     QElapsedTimer t;
     t.start();
     const JournalCorpus::Written written = JournalCorpus::write(journal, 1921, 100);
@@ -218,11 +222,13 @@ void startUpWithEntries(const QString &self, const QByteArray &index, int runs)
 
     for (int i = 0; i < 2; ++i) { // warm the page cache and the fonts
         startUpProcess(self, empty);
+        startUpProcess(self, indexOnly);
         startUpProcess(self, journal);
     }
-    std::vector<double> none, warm, cold;
+    std::vector<double> none, alone, warm, cold;
     for (int i = 0; i < runs; ++i) {
         none.push_back(startUpProcess(self, empty));
+        alone.push_back(startUpProcess(self, indexOnly));
         warm.push_back(startUpProcess(self, journal));
         // The program never gets to write a cache before it ends: the
         // folder stays without one for this run.
@@ -231,8 +237,10 @@ void startUpWithEntries(const QString &self, const QByteArray &index, int runs)
         QFile::rename(aside, cache);
     }
     row("empty index, no entries, whole program", median(none));
+    row("100-year index, no entries", median(alone));
     row("100 years with entries, warm search cache", median(warm));
     row("100 years with entries, no search cache", median(cold));
+    std::printf("  %-52s %10.2f x\n", "index alone / empty", median(alone) / median(none));
     std::printf("  %-52s %10.2f x  (target: at most 1.35, aim 1.1)\n", "with entries, warm cache / empty",
                 median(warm) / median(none));
     std::printf("  %-52s %10.2f x  (target: at most 1.35, aim 1.1)\n", "with entries, no cache / empty",
@@ -334,7 +342,9 @@ int main(int argc, char **argv)
             std::printf("  %-52s %10.2f x  (target: within 1.5 x)\n", "100 years / empty, whole program",
                         process / startupEmpty);
     }
-    startUpWithEntries(self, sorted, runs);
+    // More runs than above: four folders' figures are set against one
+    // another, and each run is short.
+    startUpWithEntries(self, sorted, 15);
 
     std::printf("\nHint preview: time to the hint text (median of %d runs)\n", runs);
     {
