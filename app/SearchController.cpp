@@ -121,8 +121,13 @@ void SearchController::showPane()
     if (pane->isVisible())
         return;
     pane->show();
+    // The answer in the list is as old as the corpus it came from: asked
+    // again if the journal changed while the pane was away.
+    const bool stale = std::exchange(m_changedWhileHidden, false);
     if (m_form->SearchEdit->text().isEmpty())
         showOnThisDay();
+    else if (stale)
+        refresh();
     showStatus();
 }
 
@@ -133,6 +138,8 @@ void SearchController::hidePane()
 
 void SearchController::SearchEditChange()
 {
+    // The query below is asked of the corpus as it is now.
+    m_changedWhileHidden = false;
     showPane();
     submit();
 }
@@ -183,8 +190,16 @@ void SearchController::resultsReady(std::shared_ptr<const SearchResults> results
 void SearchController::corpusChanged()
 {
     m_marks->refresh();
-    if (!m_form->SearchResults->isVisible())
+    if (m_form->SearchResults->isHidden()) {
+        // Nobody looks at the list: the search waits until it is shown.
+        m_changedWhileHidden = true;
         return;
+    }
+    refresh();
+}
+
+void SearchController::refresh()
+{
     if (m_form->SearchEdit->text().trimmed().isEmpty())
         showOnThisDay();
     else

@@ -60,6 +60,8 @@ private:
     void showPane();
     void hidePane();
     void submit();
+    // The list's answer asked again of what the search knows now.
+    void refresh();
     void resultsReady(std::shared_ptr<const SearchResults> results);
     void corpusChanged();
     void showStatus();
@@ -73,6 +75,7 @@ private:
     EntryWrites::Listener m_previousListener;
     quint64 m_generation = 0; // of the query last submitted
     bool m_started = false;
+    bool m_changedWhileHidden = false;
     int m_progressDone = 0;
     int m_progressTotal = 0;
 };

@@ -1,7 +1,8 @@
 // Figures for a journal of many years: loading, the image rule, saving and
-// sorting the date tree, start-up until the main window has painted, and
-// opening and saving a large entry. Prints milliseconds; passes or fails
-// nothing.
+// sorting the date tree, start-up until the main window has painted (with
+// the index alone, and with the entry files of 100 years beside it, as the
+// search finds them with its cache and without), and opening and saving a
+// large entry. Prints milliseconds; passes or fails nothing.
 
 #include "Application.h"
 #include "Clock.h"
@@ -13,16 +14,22 @@
 #include "ErrorBox.h"
 #include "FMain.h"
 #include "FMemo.h"
+#include "JournalCorpus.h"
 #include "MemoEdit.h"
+#include "SearchCacheFile.h"
+#include "SearchService.h"
 #include "TreeNodes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,15 +161,90 @@ int childStartUp(int argc, char **argv)
     std::_Exit(0);
 }
 
-double startUpProcess(const QString &program)
+double startUpProcess(const QString &program, const QString &folder = QString())
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!folder.isEmpty())
+        child.setWorkingDirectory(folder);
     QElapsedTimer t;
     t.start();
     child.start(program, {QStringLiteral("--start-up-child")});
     child.waitForFinished(30000);
     return t.nsecsElapsed() / 1e6;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QStringLiteral("?");
+}
+
+// What a run of the program leaves in the cache folder for a journal: the
+// search's start-up sweep done and its cache written.
+void sweep(const QString &journal)
+{
+    SearchService service(journal);
+    QEventLoop loop;
+    QObject::connect(&service, &SearchService::sweepFinished, &loop, &QEventLoop::quit);
+    service.start();
+    loop.exec();
+}
+
+// Start-up with every entry file of 100 years beside the index, so that
+// whatever the search does before the first paint is counted: with the
+// cache a previous run left, and with none; beside it the index alone, for
+// the share of the entry files. The folders are fresh and take turns within
+// each round, so that the machine's other work weighs on them alike.
+void startUpWithEntries(const QString &self, const QByteArray &index, int runs)
+{
+    QTemporaryDir emptyDir;
+    QTemporaryDir indexDir;
+    QTemporaryDir journalDir;
+    const QString empty = emptyDir.path();
+    const QString indexOnly = indexDir.path();
+    const QString journal = journalDir.path();
+    write(QDir(empty).filePath(QStringLiteral("Quillory.qix")), QByteArray());
+    write(QDir(indexOnly).filePath(QStringLiteral("Quillory.qix")), index);
+    QElapsedTimer t;
+    t.start();
+    const JournalCorpus::Written written = JournalCorpus::write(journal, 1921, 100);
+    write(QDir(journal).filePath(QStringLiteral("Quillory.qix")), index);
+    const double writtenMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    sweep(journal);
+    const double sweptMs = t.nsecsElapsed() / 1e6;
+    const QString cache = SearchCacheFile::pathFor(journal);
+    const QString aside = cache + QStringLiteral(".aside");
+    std::printf("\nStart-up with the entry files of 100 years beside the index: %d entries, %.1f MB in the three\n"
+                "places (written in %.0f ms; the cache made by a sweep of %.0f ms, %.1f MB); median of %d runs\n",
+                written.entries, written.bytes / 1e6, writtenMs, sweptMs, QFileInfo(cache).size() / 1e6, runs);
+
+    for (int i = 0; i < 2; ++i) { // warm the page cache and the fonts
+        startUpProcess(self, empty);
+        startUpProcess(self, indexOnly);
+        startUpProcess(self, journal);
+    }
+    std::vector<double> none, alone, warm, cold;
+    for (int i = 0; i < runs; ++i) {
+        none.push_back(startUpProcess(self, empty));
+        alone.push_back(startUpProcess(self, indexOnly));
+        warm.push_back(startUpProcess(self, journal));
+        // The program never gets to write a cache before it ends: the
+        // folder stays without one for this run.
+        QFile::rename(cache, aside);
+        cold.push_back(startUpProcess(self, journal));
+        QFile::rename(aside, cache);
+    }
+    row("empty index, no entries, whole program", median(none));
+    row("100-year index, no entries", median(alone));
+    row("100 years with entries, warm search cache", median(warm));
+    row("100 years with entries, no search cache", median(cold));
+    std::printf("  %-52s %10.2f x\n", "index alone / empty", median(alone) / median(none));
+    std::printf("  %-52s %10.2f x  (target: at most 1.35, aim 1.1)\n", "with entries, warm cache / empty",
+                median(warm) / median(none));
+    std::printf("  %-52s %10.2f x  (target: at most 1.35, aim 1.1)\n", "with entries, no cache / empty",
+                median(cold) / median(none));
 }
 
 } // namespace
@@ -184,6 +266,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     const int runs = 7;
     double startupEmpty = 0;
+    std::printf("load average at the start: %s (%d cores)\n", qPrintable(loadAverage()), QThread::idealThreadCount());
 
     const QByteArray sorted = hundredYears(1921, 100, false);
     const QByteArray reversed = hundredYears(1921, 100, true);
@@ -259,6 +342,9 @@ int main(int argc, char **argv)
             std::printf("  %-52s %10.2f x  (target: within 1.5 x)\n", "100 years / empty, whole program",
                         process / startupEmpty);
     }
+    // More runs than above: four folders' figures are set against one
+    // another, and each run is short.
+    startUpWithEntries(self, sorted, 15);
 
     std::printf("\nHint preview: time to the hint text (median of %d runs)\n", runs);
     {
@@ -323,5 +409,6 @@ int main(int argc, char **argv)
             write(fileName, big);
             return ms;
         }));
+    std::printf("\nload average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

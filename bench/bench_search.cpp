@@ -8,8 +8,8 @@
 //   bench_search [runs per query, default 30]
 //
 // Needs a display platform: run it with QT_QPA_PLATFORM=offscreen when there
-// is no display. ripgrep (Debian's package) is the peer; without it its
-// column stays empty.
+// is no display. ripgrep (Debian's package, which scripts/deps.sh test
+// installs) is the peer; without it its columns stay empty.
 
 #include "Application.h"
 #include "Clock.h"
@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -253,6 +254,52 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// ripgrep run as a person would run it over the journal folder: one word
+// counted in every file, or, for several words, the files that hold the
+// first listed (rg -l) and the others counted in those, one word after
+// another, the files handed over as xargs hands them (128 KiB of names to a
+// run). Returns how many files hold every word.
+qsizetype ripgrep(const QString &rg, const QStringList &words, const QString &journal)
+{
+    QStringList files{journal};
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const bool last = i == words.size() - 1;
+        const QStringList options{QStringLiteral("-E"), QStringLiteral("shift_jis"),
+                                  last ? QStringLiteral("-cH") : QStringLiteral("-l"), QStringLiteral("--"),
+                                  words.at(i)};
+        QStringList found;
+        for (qsizetype from = 0; from < files.size();) {
+            QStringList batch;
+            qsizetype bytes = 0;
+            for (; from < files.size(); ++from) {
+                const qsizetype next = files.at(from).toUtf8().size() + 1;
+                if (!batch.isEmpty() && bytes + next > 128 * 1024)
+                    break;
+                bytes += next;
+                batch.append(files.at(from));
+            }
+            QProcess p;
+            p.start(rg, options + batch);
+            p.waitForFinished(600000);
+            for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+                // -c gives "path:count".
+                if (!line.isEmpty())
+                    found.append(QString::fromUtf8(last ? line.left(line.lastIndexOf(':')) : line));
+            }
+        }
+        files = std::move(found);
+        if (files.isEmpty())
+            break;
+    }
+    return files.size();
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QStringLiteral("?");
+}
+
 struct Query
 {
     const char *label;
@@ -282,6 +329,7 @@ int main(int argc, char **argv)
     Clock::setSource([] { return QDate(FirstYear + Years, 6, 15); });
     const int runs = argc > 1 ? std::max(3, QByteArray(argv[1]).toInt()) : 30;
     const int peerRuns = std::max(3, runs / 6);
+    std::printf("load average at the start: %s (%d cores)\n", qPrintable(loadAverage()), QThread::idealThreadCount());
 
     const QString journal = QDir(scratch.path()).filePath(QStringLiteral("journal"));
     const QString empty = QDir(scratch.path()).filePath(QStringLiteral("empty"));
@@ -353,9 +401,14 @@ int main(int argc, char **argv)
     const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
     header("Query time: the search in memory beside `rg -E shift_jis -c QUERY` over the folder");
     std::printf("  Wall clock, and the processor time of the searching thread alone (which other programs\n"
-                "  on the machine do not stretch). ratio: the search's median over ripgrep's.\n");
-    std::printf("  %-30s %8s %21s %21s %20s %7s\n", "query", "entries", "wall median (worst)", "cpu median (worst)",
-                "rg median (worst)", "ratio");
+                "  on the machine do not stretch). ratio: the search's median over ripgrep's. rg files: the\n"
+                "  files ripgrep found (it folds no widths or kana, so it may find fewer).\n"
+                "  Two words, as a person asks ripgrep for files that hold both: `rg -l -E shift_jis W1`, then\n"
+                "  `rg -c -E shift_jis W2` over the files it named; the time of both.\n");
+    if (rg.isEmpty())
+        std::printf("  ripgrep (rg) is not installed: its columns stay empty (scripts/deps.sh test installs it).\n");
+    std::printf("  %-30s %8s %21s %21s %20s %8s %7s\n", "query", "entries", "wall median (worst)", "cpu median (worst)",
+                "rg median (worst)", "rg files", "ratio");
     for (const Query &q : queries) {
         const SearchQuery query(q.text, false);
         size_t entries = 0;
@@ -371,23 +424,18 @@ int main(int argc, char **argv)
         });
         const Figures ourCpu = figures(cpu);
         Figures peer;
+        qsizetype peerFiles = 0;
         if (!rg.isEmpty()) {
-            // ripgrep has no "all words in one file": its time for the
-            // first word stands for the query.
-            const QString word = query.words().first();
             peer = repeat(peerRuns, [&] {
-                QProcess p;
                 QElapsedTimer r;
                 r.start();
-                p.start(rg, {QStringLiteral("-E"), QStringLiteral("shift_jis"), QStringLiteral("-c"), word, journal});
-                p.waitForFinished(600000);
-                p.readAllStandardOutput();
+                peerFiles = ripgrep(rg, query.words(), journal);
                 return msSince(r);
             });
         }
-        std::printf("  %s%s %8zu %9.2f (%6.2f) ms %9.2f (%6.2f) ms %9.0f (%5.0f) ms %7.3f\n", q.label,
+        std::printf("  %s%s %8zu %9.2f (%6.2f) ms %9.2f (%6.2f) ms %9.0f (%5.0f) ms %8lld %7.3f\n", q.label,
                     padding(q.label, 30).constData(), entries, ours.median, ours.worst, ourCpu.median, ourCpu.worst,
-                    peer.median, peer.worst, peer.median > 0 ? ours.median / peer.median : 0.0);
+                    peer.median, peer.worst, qlonglong(peerFiles), peer.median > 0 ? ours.median / peer.median : 0.0);
         std::fflush(stdout);
     }
 
@@ -501,5 +549,6 @@ int main(int argc, char **argv)
                     full.median / none.median);
         std::printf("  %-46s %9.2f x\n", "100 years without a cache / empty, medians", noCache.median / none.median);
     }
+    std::printf("\nload average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

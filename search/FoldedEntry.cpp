@@ -1,13 +1,20 @@
 #include "FoldedEntry.h"
 
 #include "Cp932.h"
+#include "EntryEncoding.h"
 
 FoldedEntry FoldedEntry::fromFile(EntryRecord record, QByteArrayView bytes)
 {
     FoldedEntry entry;
     entry.record = std::move(record);
+    // Read as the entry window reads it: a file another editor saved in
+    // UTF-8 is searched, and its snippet shown, as the text the person sees
+    // there. Line breaks stay as they are in either reading; the snippet
+    // and the first line look for both CR and LF.
     // A NUL in the file decodes to an escape, so the text never holds the
-    // 0 that ends an entry in its chunk.
-    TextFold::fold(Cp932::decode(bytes), entry.text, entry.origins);
+    // 0 that ends an entry in its chunk (a file with a NUL is never UTF-8).
+    const QString text =
+        EntryEncoding::of(bytes) == EntryEncoding::Utf8 ? EntryEncoding::decodeUtf8(bytes) : Cp932::decode(bytes);
+    TextFold::fold(text, entry.text, entry.origins);
     return entry;
 }

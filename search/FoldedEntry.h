@@ -17,6 +17,7 @@ public:
     std::vector<char16_t> text;
     std::vector<TextFold::Origin> origins;
 
-    // The entry file's bytes (code page 932) decoded and folded.
+    // The entry file's bytes (code page 932, or UTF-8 where EntryEncoding
+    // finds it) decoded and folded.
     static FoldedEntry fromFile(EntryRecord record, QByteArrayView bytes);
 };

@@ -1,6 +1,7 @@
 #include "JournalListing.h"
 
 #include "Cp932.h"
+#include "EntryFiles.h"
 #include "EntryTitle.h"
 
 #include <QFile>
@@ -78,6 +79,11 @@ int folderNumber(const QString &name, const QString &marker, int max)
 std::optional<QByteArray> JournalListing::titleOf(const QString &fileName, EntryPlace place, int year, int month)
 {
     if (!fileName.endsWith(Suffix) || fileName.size() == Suffix.size())
+        return std::nullopt;
+    // A sync tool's conflict copy, or a version this program kept beside an
+    // entry, names a title no window opens: searching it would offer an
+    // entry that is none, read-only at that.
+    if (EntryFiles::isConflictCopy(fileName))
         return std::nullopt;
     const std::optional<QByteArray> title = Cp932::encode(QStringView(fileName).chopped(Suffix.size()));
     if (!title || !EntryTitle::namesFile(*title))

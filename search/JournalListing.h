@@ -14,7 +14,9 @@
 // in the folder itself, and every day's file in M月 and Y年/M月 that the
 // entry of that day would be looked for in. When a title has files in more
 // than one place, the one that opening the entry reads (the first in the
-// order the places are looked in) is the entry's.
+// order the places are looked in) is the entry's. Conflict copies (a sync
+// tool's, or the versions this program keeps beside an entry) are no
+// entries and are left out.
 class JournalListing final
 {
 public:

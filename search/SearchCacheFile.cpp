@@ -16,7 +16,10 @@ namespace {
 
 constexpr char Magic[8] = {'Q', 'L', 'R', 'Y', 'S', 'R', 'C', 'H'};
 constexpr quint32 ByteOrder = 0x01020304;
-constexpr quint32 FormatVersion = 1;
+// 2: entry files in UTF-8 are read as UTF-8. A cache of version 1 holds
+// them as code page 932 under identities that have not changed, so the sweep
+// would never read them again: such a cache must not be used.
+constexpr quint32 FormatVersion = 2;
 constexpr char EndMark[4] = {'E', 'N', 'D', '.'};
 
 QString canonical(const QString &journal)

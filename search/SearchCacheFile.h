@@ -16,8 +16,8 @@
 // compares with the disk) and its folded text, so that a start reads only
 // the files that changed. The file is never trusted: one that is damaged
 // (its checksum or any of its numbers does not hold), written by other
-// rules (format or folding), or made for another journal folder is not
-// used, and the journal is read again.
+// rules (format, the reading of entry files, folding), or made for another
+// journal folder is not used, and the journal is read again.
 class SearchCacheFile final
 {
 public:

@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void clickOpensADayMissingFromTheTree();
     void composingTextIsNoQuery();
     void savesAreSearchedAtOnce();
+    void reopenedPaneFollowsChanges_data();
+    void reopenedPaneFollowsChanges();
     void kanaSwitch();
     void onThisDay();
     void calendarMarksDaysWithEntries();
@@ -240,6 +243,58 @@ void TestSearch::savesAreSearchedAtOnce()
     delete other;
     QTRY_COMPARE_WITH_TIMEOUT(s.shownTitles(), (QStringList{u"2000年11月19日（日）"_s, u"2000年11月18日（土）"_s}),
                               10000);
+}
+
+void TestSearch::reopenedPaneFollowsChanges_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"Ctrl+F", "View menu", "click into the field"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+void TestSearch::reopenedPaneFollowsChanges()
+{
+    QFETCH(QString, how);
+    Searching s;
+    s.type(u"散歩"_s);
+    QCOMPARE(s.model()->rowCount(), 3);
+    QTest::mouseClick(s.pane()->CloseButton, Qt::LeftButton);
+    QVERIFY(s.pane()->isHidden());
+    // Away from the field, or coming back to the window would show the
+    // pane before the way under test does.
+    s.form->TreeView->setFocus();
+
+    // The journal changes while the pane is away: a day gains the word,
+    // another loses it.
+    s.form->OpenEntry(sj(u"2000年11月20日"_s));
+    TMemoForm *w = s.window(u"2000年11月20日"_s);
+    QVERIFY(w);
+    w->Memo->insertPlainText(u"夜に散歩。"_s);
+    delete w;
+    s.form->OpenEntry(sj(u"2000年11月18日"_s));
+    w = s.window(u"2000年11月18日"_s);
+    QVERIFY(w);
+    w->Memo->selectAll();
+    w->Memo->insertPlainText(u"一日中、家にいた。"_s);
+    delete w;
+
+    QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    s.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    QVERIFY(s.pane()->isHidden());
+    if (how == u"Ctrl+F") {
+        QTest::keyClick(s.form->TreeView, Qt::Key_F, Qt::ControlModifier);
+    } else if (how == u"View menu") {
+        s.form->SearchViewMenuItem->trigger();
+    } else {
+        QTest::mouseClick(s.form->SearchEdit, Qt::LeftButton);
+    }
+    QVERIFY(s.pane()->isVisible());
+    QCOMPARE(s.form->SearchEdit->text(), u"散歩"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+    QCOMPARE(s.shownTitles(),
+             (QStringList{u"2000年11月20日（月）"_s, u"2000年11月19日（日）"_s, u"2000年10月5日（木）"_s}));
+    QCOMPARE(s.pane()->StatusLabel->text(), u"3件の日記が見つかりました"_s);
 }
 
 void TestSearch::kanaSwitch()

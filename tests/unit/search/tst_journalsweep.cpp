@@ -1,3 +1,4 @@
+#include "OnThisDay.h"
 #include "SearchJournal.h"
 #include "Snippet.h"
 
@@ -16,6 +17,8 @@ class TestJournalSweep final : public QObject
 private Q_SLOTS:
     void places_data();
     void places();
+    void encodings_data();
+    void encodings();
     void freshness_data();
     void freshness();
     void unchangedIsNotRead();
@@ -41,6 +44,9 @@ void TestJournalSweep::placesJournal(SearchJournal &journal)
     journal.write(u"2000年/11月/2000年11月29日.TXT"_s, u"年月の二十九日"_s);
     journal.write(u"メモ.TXT"_s, u"題"_s);
     journal.write(u"2000年11月.TXT"_s, u"月の題"_s);
+    journal.write(u"2000年11月20日.sync-conflict-20001121-093000-ABCDEFG.TXT"_s, u"同期の競合"_s);
+    journal.write(u"2000年11月20日 (Taro's conflicted copy 2000-11-21).TXT"_s, u"別の機械の版"_s);
+    journal.write(u"2000年11月20日 (ディスク上の版 2000-11-21 09.30.00).TXT"_s, u"取っておいた版"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(journal.path(u"2000年11月30日.TXT"_s)).constData(), 0600), 0);
 }
 
@@ -62,6 +68,12 @@ void TestJournalSweep::places_data()
     QTest::newRow("month folder before year folder") << u"2000年11月29日"_s << u"11月/2000年11月29日.TXT"_s;
     QTest::newRow("a pipe is no entry") << u"2000年11月30日"_s << QString();
     QTest::newRow("title that is no date") << u"2000年11月"_s << u"2000年11月.TXT"_s;
+    QTest::newRow("a sync tool's conflict copy")
+        << u"2000年11月20日.sync-conflict-20001121-093000-ABCDEFG"_s << QString();
+    QTest::newRow("another sync tool's conflict copy")
+        << u"2000年11月20日 (Taro's conflicted copy 2000-11-21)"_s << QString();
+    QTest::newRow("a version kept beside an entry")
+        << u"2000年11月20日 (ディスク上の版 2000-11-21 09.30.00)"_s << QString();
 }
 
 void TestJournalSweep::places()
@@ -79,6 +91,52 @@ void TestJournalSweep::places()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(Snippet::firstLine(*found->chunk, *found->entry), Cp932::decode(file.readAll()));
     }
+}
+
+void TestJournalSweep::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("snippet"); // around the first 散歩, which is marked
+    QTest::addColumn<QString>("firstLine"); // as the earlier years of this day show it
+
+    const QString text = u"雨のち晴れ。ｶﾞｰﾃﾞﾝを散歩した。\r\n二行目も散歩。"_s;
+    QTest::newRow("code page 932") << Cp932::encode(text).value() << u"雨のち晴れ。ｶﾞｰﾃﾞﾝを散歩した。　二行目も散歩。"_s
+                                   << u"雨のち晴れ。ｶﾞｰﾃﾞﾝを散歩した。"_s;
+    // Another editor's files: the entry window reads them as UTF-8, and so
+    // must the search, or a Japanese word is never found in them.
+    QTest::newRow("UTF-8") << text.toUtf8() << u"雨のち晴れ。ｶﾞｰﾃﾞﾝを散歩した。　二行目も散歩。"_s
+                           << u"雨のち晴れ。ｶﾞｰﾃﾞﾝを散歩した。"_s;
+    QTest::newRow("UTF-8 with a byte order mark")
+        << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << u"雨のち晴れ。ｶﾞｰﾃﾞﾝを散歩した。　二行目も散歩。"_s
+        << u"雨のち晴れ。ｶﾞｰﾃﾞﾝを散歩した。"_s;
+    QTest::newRow("UTF-8, line feeds only")
+        << u"一行目。\n夕方に散歩。\n"_s.toUtf8() << u"一行目。　夕方に散歩。　"_s << u"一行目。"_s;
+    QTest::newRow("UTF-8 with characters code page 932 lacks")
+        << u"𠮷野家の前を🐕と散歩。"_s.toUtf8() << u"𠮷野家の前を🐕と散歩。"_s << u"𠮷野家の前を🐕と散歩。"_s;
+}
+
+void TestJournalSweep::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, snippet);
+    QFETCH(QString, firstLine);
+    SearchJournal journal;
+    journal.writeBytes(u"11月/1999年11月20日.TXT"_s, bytes);
+    journal.sweep();
+    QCOMPARE(journal.find(u"散歩"_s), QStringList{u"1999年11月20日"_s});
+
+    const auto snapshot = journal.store().snapshot();
+    const auto hits = CorpusSearch::run(*snapshot, SearchQuery(u"散歩"_s, false));
+    QCOMPARE(hits->size(), size_t(1));
+    const SearchHit &hit = hits->front();
+    const CorpusChunk &chunk = *snapshot->chunks[hit.chunk];
+    const Snippet shown = Snippet::around(chunk, chunk.entries[hit.entry], hit.first, hit.length);
+    QCOMPARE(shown.text, snippet);
+    QCOMPARE(shown.text.mid(shown.markStart, shown.markLength), u"散歩"_s);
+
+    const auto earlier = OnThisDay::find(*snapshot, QDate(2000, 11, 20));
+    QCOMPARE(earlier.size(), size_t(1));
+    QCOMPARE(Snippet::firstLine(*earlier.front().chunk, *earlier.front().entry), firstLine);
 }
 
 void TestJournalSweep::freshness_data()

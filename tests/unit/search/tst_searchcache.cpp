@@ -83,9 +83,9 @@ void TestSearchCache::roundTrip()
 void TestSearchCache::notTrusted_data()
 {
     QTest::addColumn<QString>("damage");
-    for (const char *d :
-         {"a byte flipped", "cut short", "bytes added", "empty", "not a cache", "another format", "other folding rules",
-          "other byte order", "another journal folder", "numbers that do not hold"})
+    for (const char *d : {"a byte flipped", "cut short", "bytes added", "empty", "not a cache", "another format",
+                          "made when UTF-8 entries were read as code page 932", "other folding rules",
+                          "other byte order", "another journal folder", "numbers that do not hold"})
         QTest::newRow(d) << QString::fromLatin1(d);
 }
 
@@ -113,7 +113,11 @@ void TestSearchCache::notTrusted()
     else if (damage == u"not a cache")
         bytes = QByteArray(4096, 'x');
     else if (damage == u"another format")
-        bytes = patched(bytes, 12, 2);
+        bytes = patched(bytes, 12, 0x7FFF);
+    // Its UTF-8 entries hold the wrong text under identities that have not
+    // changed: the sweep would never read them again.
+    else if (damage == u"made when UTF-8 entries were read as code page 932")
+        bytes = patched(bytes, 12, 1);
     else if (damage == u"other folding rules")
         bytes = patched(bytes, 16, 12345);
     else if (damage == u"other byte order")
