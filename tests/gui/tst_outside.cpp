@@ -499,14 +499,19 @@ void TestOutside::utf8WithCharactersTheJournalCannotHold()
 void TestOutside::conflictFilesAreNeverEntries_data()
 {
     QTest::addColumn<QString>("label"); // the day node's label, as a person might rename it
-    QTest::newRow("Syncthing") << u"20日.sync-conflict-20001120-101500-ABCDEFG"_s;
-    QTest::newRow("Dropbox, Japanese") << u"20日 (Taro の競合コピー 2000-11-20)"_s;
-    QTest::newRow("this program's copy") << u"20日 (ディスク上の版 2000-11-20 10.15.00)"_s;
+    QTest::addColumn<bool>("conflict");
+    QTest::newRow("Syncthing") << u"20日.sync-conflict-20001120-101500-ABCDEFG"_s << true;
+    QTest::newRow("Dropbox, Japanese") << u"20日 (Taro の競合コピー 2000-11-20)"_s << true;
+    QTest::newRow("this program's copy") << u"20日 (ディスク上の版 2000-11-20 10.15.00)"_s << true;
+    // Only the word: an entry, opened and saved as any other.
+    QTest::newRow("競合 in the title") << u"競合分析"_s << false;
+    QTest::newRow("conflicted copy in the title") << u"conflicted copy の直し方"_s << false;
 }
 
 void TestOutside::conflictFilesAreNeverEntries()
 {
     QFETCH(QString, label);
+    QFETCH(bool, conflict);
     JournalFolder journal;
     const QString file = u"2000年11月"_s + label + u".TXT"_s;
     journal.write(file, "the other version"_ba);
@@ -514,12 +519,15 @@ void TestOutside::conflictFilesAreNeverEntries()
     TMainForm form;
     form.OpenEntry(sj(u"2000年11月"_s + label));
     TMemoForm *entry = form.entryWindows().last();
-    QVERIFY(entry->isReadOnly());
-    QCOMPARE(entry->Memo->text(), QString());
-    QVERIFY(entry->NoticeLabel->text().contains(file));
-    QTest::keyClicks(entry->Memo, u"typed"_s);
+    QCOMPARE(entry->isReadOnly(), conflict);
+    QCOMPARE(entry->Memo->text(), conflict ? QString() : u"the other version"_s);
+    QCOMPARE(noticeShown(entry), conflict);
+    if (conflict)
+        QVERIFY(entry->NoticeLabel->text().contains(file));
+    entry->Memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(entry->Memo, u" typed"_s);
     QVERIFY(closeWindow(entry));
-    QCOMPARE(journal.read(file), "the other version"_ba);
+    QCOMPARE(journal.read(file), conflict ? "the other version"_ba : "the other version typed"_ba);
     QVERIFY(journal.errors.isEmpty());
 }
 
