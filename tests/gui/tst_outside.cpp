@@ -9,6 +9,7 @@
 
 #include "Cp932.h"
 #include "DifferenceView.h"
+#include "EntryText.h"
 #include "FMain.h"
 #include "FMemo.h"
 #include "LhaHeader.h"
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void lookedAtAgainRightBeforeTheSave();
     void deletedOutsideKeepsTheText_data();
     void deletedOutsideKeepsTheText();
+    void deletedThenMadeAgain_data();
+    void deletedThenMadeAgain();
     void fileMadeForANewEntry_data();
     void fileMadeForANewEntry();
     void utf8FromAnotherEditor_data();
@@ -361,6 +364,98 @@ void TestOutside::deletedOutsideKeepsTheText()
     // Written again where it was.
     QCOMPARE(journal.read(InMonth), typed ? "kept\r\nmore"_ba : "kept\r\n"_ba);
     QVERIFY(!journal.exists(Day));
+    QVERIFY(journal.errors.isEmpty());
+}
+
+void TestOutside::deletedThenMadeAgain_data()
+{
+    QTest::addColumn<QByteArray>("back"); // what the other program puts in its place later
+    QTest::addColumn<bool>("typed"); // typing after the file went
+    // Who looks first once the file is back: the watch, the window's close
+    // box or the program's end.
+    QTest::addColumn<QString>("first");
+    QTest::newRow("other text, untouched") << "theirs\r\n"_ba << false << u"watch"_s;
+    QTest::newRow("same text, untouched") << "kept\r\n"_ba << false << u"watch"_s;
+    QTest::newRow("other text, untouched, closed before the watch looks") << "theirs\r\n"_ba << false << u"close"_s;
+    QTest::newRow("other text, untouched, program ends before the watch looks") << "theirs\r\n"_ba << false << u"end"_s;
+    QTest::newRow("other text, typed since") << "theirs\r\n"_ba << true << u"watch"_s;
+    QTest::newRow("other text, typed since, program ends before the watch looks")
+        << "theirs\r\n"_ba << true << u"end"_s;
+}
+
+// A sync tool may delete an entry and make it again a moment later with
+// another machine's text. A window nobody typed in takes that text as it
+// takes any outside change; only typing makes it a conflict.
+void TestOutside::deletedThenMadeAgain()
+{
+    QFETCH(QByteArray, back);
+    QFETCH(bool, typed);
+    QFETCH(QString, first);
+    JournalFolder journal;
+    journal.write(InMonth, "kept\r\n"_ba);
+    auto form = std::make_unique<TMainForm>();
+    TMemoForm *entry = openDay(*form);
+    QVERIFY(QFile::remove(journal.path(InMonth)));
+    QTRY_VERIFY_WITH_TIMEOUT(noticeShown(entry), 5000);
+    if (typed)
+        typeAtEnd(entry, u"more"_s);
+    const QString before = entry->Memo->text();
+    OtherProgram::replaceByRename(journal.path(InMonth), back);
+
+    if (first == u"end") {
+        form.reset();
+        if (typed) {
+            QCOMPARE(journal.read(InMonth), "kept\r\nmore"_ba);
+            const QStringList side = sideCopies(journal, u"11月"_s);
+            QCOMPARE(side.size(), 1);
+            QCOMPARE(journal.read(u"11月/"_s + side[0]), back);
+            QCOMPARE(journal.errors.size(), 1);
+        } else {
+            QCOMPARE(journal.read(InMonth), back);
+            QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
+            QVERIFY(journal.errors.isEmpty());
+        }
+        return;
+    }
+    if (first == u"close") {
+        QVERIFY(closeWindow(entry));
+        QCOMPARE(journal.read(InMonth), back);
+        QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
+        QVERIFY(journal.errors.isEmpty());
+        return;
+    }
+    if (typed) {
+        QTRY_VERIFY_WITH_TIMEOUT(barShown(entry), 5000);
+        QCOMPARE(entry->Memo->text(), before);
+        QVERIFY(entry->Memo->modified());
+        entry->KeepOwnButtonClick();
+        QVERIFY(closeWindow(entry));
+        QCOMPARE(journal.read(InMonth), "kept\r\nmore"_ba);
+        const QStringList side = sideCopies(journal, u"11月"_s);
+        QCOMPARE(side.size(), 1);
+        QCOMPARE(journal.read(u"11月/"_s + side[0]), back);
+        QVERIFY(journal.errors.isEmpty());
+        return;
+    }
+    const QString after = EntryText::toEditor(back);
+    QTRY_VERIFY_WITH_TIMEOUT(!entry->Memo->modified(), 5000);
+    QCOMPARE(entry->Memo->text(), after);
+    QVERIFY(!barShown(entry));
+    if (after != before) {
+        QVERIFY(entry->NoticeLabel->text().contains(u"読み込み直しました"_s));
+        // Undo takes the window back to the text it had.
+        entry->Memo->undo();
+        QCOMPARE(entry->Memo->text(), before);
+        entry->Memo->redo();
+        QCOMPARE(entry->Memo->text(), after);
+        QVERIFY(!entry->Memo->modified());
+    } else {
+        // Back as it was: nothing is left to say.
+        QVERIFY(!noticeShown(entry));
+    }
+    QVERIFY(closeWindow(entry));
+    QCOMPARE(journal.read(InMonth), back);
+    QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
     QVERIFY(journal.errors.isEmpty());
 }
 
