@@ -479,9 +479,10 @@ void TMemoForm::TakeDiskButtonClick()
     closeChoice();
     rewatch();
     if (!kept.isEmpty()) {
-        showNotice(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は %1 に残してあります"
-                                  "（元に戻す（Ctrl+Z）でも戻せます）。")
-                       .arg(shown(kept)));
+        showNotice(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は %1 に %2 日間残してあり、"
+                                  "その後は削除されます。元に戻す（Ctrl+Z）でも戻せます。")
+                       .arg(shown(kept))
+                       .arg(RecoveryStore::KeepDiscardedDays));
         m_noticeFades = true;
     }
 }

@@ -277,6 +277,8 @@ void TestOutside::unsavedChangesGetTheBar()
         const QStringList kept = QDir(store.discardedFolder()).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
         QVERIFY(entry->NoticeLabel->text().contains(kept[0]));
+        // And for how long, before the copy goes for good.
+        QVERIFY(entry->NoticeLabel->text().contains(u"%1 日間"_s.arg(RecoveryStore::KeepDiscardedDays)));
         QFile copyFile(store.discardedFolder() + u'/' + kept[0]);
         QVERIFY(copyFile.open(QIODevice::ReadOnly));
         const std::optional<RecoveryCopy> copy = RecoveryCopy::fromBytes(copyFile.readAll());
