@@ -481,8 +481,7 @@ void TMemoForm::TakeDiskButtonClick()
     if (!kept.isEmpty()) {
         showNotice(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は %1 に %2 日間残してあり、"
                                   "その後は削除されます。元に戻す（Ctrl+Z）でも戻せます。")
-                       .arg(shown(kept))
-                       .arg(RecoveryStore::KeepDiscardedDays));
+                       .arg(shown(kept), QString::number(RecoveryStore::KeepDiscardedDays)));
         m_noticeFades = true;
     }
 }
