@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QMessageBox>
 #include <QSessionManager>
@@ -106,8 +107,14 @@ int StartUp::run()
         if (mainForm && !ending)
             mainForm->comeForward();
     });
-    if (lock.isLocked())
-        instance.listen(lock.serverName());
+    // A later start that gets no answer still finds the lock: it says so
+    // and ends without writing. Only the window does not come forward, so
+    // this is no reason to stop the person here.
+    if (lock.isLocked() && !instance.listen(lock.serverName())) {
+        qWarning().noquote() << QStringLiteral("後から同じ日記フォルダで起動された Quillory の呼び出しを %1 "
+                                               "で待ち受けられません。その Quillory は何も書き込まずに終了します")
+                                    .arg(QDir::toNativeSeparators(lock.serverName()));
+    }
 
     const bool started = ErrorBox::guard([&] {
         mainForm = std::make_unique<TMainForm>();
@@ -123,9 +130,24 @@ int StartUp::run()
             mainForm->show();
         if (!mainForm->startNotice().isEmpty())
             QMessageBox::information(mainForm.get(), Application::title(), mainForm->startNotice());
-        // Without the lock (a state folder that cannot be written) another
-        // run might hold the copies: they are left for a start that has it.
-        if (lock.isLocked())
+        if (!lock.isLocked()) {
+            // Nothing keeps a second run on this journal away: the person
+            // is the only one who can.
+            QMessageBox::warning(
+                mainForm.get(), Application::title(),
+                QStringLiteral("状態フォルダ %1 にも一時フォルダ %2 にも書き込めないため、同じ日記フォルダを"
+                               "ほかの Quillory が使っていても気づけません。同じ日記フォルダで二つ起動すると、"
+                               "終了するときに一方がもう一方の保存した内容を上書きします。"
+                               "状態フォルダに書き込めるようにしてください。")
+                    .arg(QDir::toNativeSeparators(RecoveryStore(QDir::currentPath()).folder()),
+                         // Qt names no temporary folder when TMPDIR names one that is not there.
+                         QDir::toNativeSeparators(QDir::tempPath().isEmpty() ? qEnvironmentVariable("TMPDIR")
+                                                                             : QDir::tempPath())));
+        }
+        // The copies lie in the state folder: a run that holds no lock
+        // there might share them with another run, or could throw none
+        // away. They are left for a start that has it.
+        if (lock.isLocked() && !lock.inTemporaryFolder())
             offerRecovery(*mainForm);
         QApplication::exec();
     }

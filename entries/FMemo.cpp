@@ -253,6 +253,7 @@ void TMemoForm::takeRecoveredText(const QString &text)
 {
     if (m_readOnly)
         return;
+    m_vanishedText.reset();
     Memo->setText(text);
     Memo->setModified(true);
     m_keeper->changed();
@@ -287,8 +288,10 @@ bool TMemoForm::save(OnConflict onConflict)
             m_store.adopt(disk);
             break;
         case EntryStore::Disk::Changed:
-            if (EntryText::fromFile(disk.bytes).text == Memo->text()) {
-                // The file holds this very text already.
+            if (EntryText::fromFile(disk.bytes).text == Memo->text() || untouchedSinceVanished()) {
+                // The file holds this very text already, or it came back
+                // before the watch saw it, to a window nobody typed in:
+                // the version that came back is the newer one.
                 m_store.adopt(disk);
                 markSaved();
                 rewatch();
@@ -316,8 +319,14 @@ bool TMemoForm::save(OnConflict onConflict)
         QStringLiteral("ほかのプログラムが %1 を書き換え続けているため、保存できません").arg(m_store.fileName()));
 }
 
+bool TMemoForm::untouchedSinceVanished() const
+{
+    return m_vanishedText && *m_vanishedText == Memo->text();
+}
+
 void TMemoForm::markSaved()
 {
+    m_vanishedText.reset();
     closeChoice();
     Memo->setModified(false);
     m_keeper->forget(m_title);
@@ -350,6 +359,7 @@ void TMemoForm::reload(const EntryText::Read &read)
     Memo->setModified(false);
     m_reloading = false;
     m_encoding = read.encoding;
+    m_vanishedText.reset();
 }
 
 void TMemoForm::offerChoice(EntryStore::Disk disk)
@@ -385,6 +395,7 @@ void TMemoForm::checkDisk()
         closeChoice();
         if (!Memo->modified()) {
             // Written again when the window closes.
+            m_vanishedText = Memo->text();
             Memo->setModified(true);
             m_keeper->changed();
         }
@@ -398,6 +409,9 @@ void TMemoForm::checkDisk()
     }
     const EntryText::Read read = EntryText::fromFile(disk.bytes);
     if (read.text == Memo->text()) {
+        // Back as it was: the notice that it went has nothing left to say.
+        if (m_vanishedText)
+            showNotice(QString());
         m_store.adopt(disk);
         if (Memo->modified())
             markSaved();
@@ -405,7 +419,7 @@ void TMemoForm::checkDisk()
         rewatch();
         return;
     }
-    if (Memo->modified()) {
+    if (Memo->modified() && !untouchedSinceVanished()) {
         offerChoice(std::move(disk));
         return;
     }
@@ -465,9 +479,9 @@ void TMemoForm::TakeDiskButtonClick()
     closeChoice();
     rewatch();
     if (!kept.isEmpty()) {
-        showNotice(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は %1 に残してあります"
-                                  "（元に戻す（Ctrl+Z）でも戻せます）。")
-                       .arg(shown(kept)));
+        showNotice(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は %1 に %2 日間残してあり、"
+                                  "その後は削除されます。元に戻す（Ctrl+Z）でも戻せます。")
+                       .arg(shown(kept), QString::number(RecoveryStore::KeepDiscardedDays)));
         m_noticeFades = true;
     }
 }

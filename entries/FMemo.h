@@ -123,6 +123,9 @@ private:
     QString keepDiskVersion(const EntryStore::Disk &disk);
     void offerChoice(EntryStore::Disk disk);
     void closeChoice();
+    // Whether the window holds just the text it had when another program
+    // deleted its file: unsaved only so that the close writes it back.
+    bool untouchedSinceVanished() const;
     void markSaved();
     void rewatch();
     QString utf8Notice() const;
@@ -135,6 +138,11 @@ private:
     // The version on disk the change bar offers.
     std::optional<EntryStore::Disk> m_offered;
     EntryEncoding::Kind m_encoding = EntryEncoding::Cp932;
+    // The text of a window without changes of its own when its file was
+    // deleted outside. Should the file come back (a sync tool making it
+    // again) while the window still holds just this, the newer version is
+    // taken as any outside change to an untouched window is.
+    std::optional<QString> m_vanishedText;
     bool m_readOnly = false;
     bool m_reloading = false;
     // The notice goes at the next change to the text.

@@ -4,7 +4,8 @@
 #include <QString>
 
 // Which encoding an entry file's bytes are in. The journal's own is code
-// page 932; other editors on Linux save UTF-8. The test:
+// page 932; other editors on Linux save UTF-8. The test (README.md, "Which
+// entry files are UTF-8", tells people the same; keep the two alike):
 //
 //  1. A file that starts with the UTF-8 byte order mark and is valid UTF-8
 //     after it is UTF-8.

@@ -118,13 +118,28 @@ AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView byte
 
 bool EntryFiles::isConflictCopy(const QString &path)
 {
-    // The marks the sync tools put into the name, and the date and time
-    // sideCopyPath() ends a name with.
-    static const QRegularExpression marks(
-        QStringLiteral("\\.sync-conflict-|conflicted copy|_conflict-\\d|sfconflict|競合"
-                       "|\\(.+ \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\)\\.txt$"),
+    // Only the whole shape a tool gives the other version counts, at the
+    // end of the name, never a word alone: a title such as 競合分析 or one
+    // about a "conflicted copy" is an entry like any other, and taking it
+    // for a conflict would leave it read-only for good.
+    static const QRegularExpression shapes(
+        QStringLiteral(
+            // Syncthing: NAME.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.EXT
+            "\\.sync-conflict-\\d{8}-\\d{6}(-[^.]*)?(\\.[^.]*)?$"
+            // Dropbox: NAME (DEVICE's conflicted copy YYYY-MM-DD).EXT, a
+            // number after the date when there are more; Nextcloud and
+            // ownCloud: NAME (conflicted copy YYYY-MM-DD HHMMSS).EXT
+            "|\\([^()]*conflicted copy \\d{4}-\\d\\d-\\d\\d[^()]*(\\(\\d+\\))?\\)(\\.[^.]*)?$"
+            // Dropbox in Japanese: NAME (DEVICE の競合コピー YYYY-MM-DD).EXT
+            "|\\([^()]*競合コピー[^()]*(\\(\\d+\\))?\\)(\\.[^.]*)?$"
+            // older ownCloud: NAME_conflict-YYYYMMDD-HHMMSS.EXT
+            "|_conflict-\\d{8}-\\d{6}(\\.[^.]*)?$"
+            // Seafile: NAME (SFConflict ACCOUNT YYYY-MM-DD-HH-MM-SS).EXT
+            "|\\(SFConflict [^()]*\\)(\\.[^.]*)?$"
+            // sideCopyPath(): NAME (WHAT yyyy-MM-dd HH.mm.ss[ N]).TXT
+            "|\\([^()]+ \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\)\\.txt$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return marks.match(QFileInfo(path).fileName()).hasMatch();
+    return shapes.match(QFileInfo(path).fileName()).hasMatch();
 }
 
 QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when)

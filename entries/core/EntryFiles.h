@@ -71,12 +71,14 @@ public:
                                        const std::function<bool()> &stillWanted);
 
     // Whether a file's name is one that a sync tool gives the other version
-    // of a file it could not reconcile (Syncthing's ".sync-conflict-…",
-    // Dropbox's and Nextcloud's "(… conflicted copy …)", ownCloud's
-    // "_conflict-…", Seafile's "SFConflict", "競合" in the Japanese names),
-    // or one of the copies this program keeps beside an entry
-    // (sideCopyPath). Such a file is never an entry: no window opens it as
-    // one and no save replaces it.
+    // of a file it could not reconcile, in the tool's whole shape at the end
+    // of the name (Syncthing's ".sync-conflict-YYYYMMDD-HHMMSS-…", Dropbox's
+    // and Nextcloud's "(… conflicted copy YYYY-MM-DD…)", Dropbox's Japanese
+    // "(… 競合コピー …)", ownCloud's "_conflict-YYYYMMDD-HHMMSS", Seafile's
+    // "(SFConflict …)"), or one of the copies this program keeps beside an
+    // entry (sideCopyPath). Such a file is never an entry: no window opens
+    // it as one and no save replaces it. A title that only holds such a
+    // word (競合分析) is an entry like any other.
     static bool isConflictCopy(const QString &path);
 
     // A free name beside an entry file for another version of it, kept so

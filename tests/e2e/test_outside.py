@@ -1,6 +1,7 @@
 """Beside other programs, end to end: a second start on the same journal
-folder, a first run that does not answer, a crashed first run, runs on two
-folders side by side, and entry files replaced by rename (as sync tools do)
+folder (also when the state folder, or it and the temporary folder, cannot
+be written), a first run that does not answer, a crashed first run, runs on
+two folders side by side, and entry files replaced by rename (as sync tools do)
 or deleted while their window is open, with and without unsaved typing."""
 
 import os
@@ -10,6 +11,7 @@ import signal
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 from Xlib import X
 
@@ -220,6 +222,53 @@ class Outside(unittest.TestCase):
         second.wait_entry_text(TODAY, "after the crash")
         self.assertEqual(self.end(second, main), 0)
         self.assertEqual(journal.read(DAY), b"after the crash")
+
+    @staticmethod
+    def without_state_folder(journal):
+        """Makes the journal's state folder one that cannot be made (a file
+        stands where it would go, which stops root as well); returns that
+        file's path."""
+        blocker = os.path.join(journal.folder, "not-a-folder")
+        open(blocker, "wb").close()
+        journal.state = os.path.join(blocker, "state")
+        return blocker
+
+    def test_second_start_without_a_state_folder(self):
+        journal = self.journal()
+        self.without_state_folder(journal)
+        first, main = self.started(journal)
+        first.type("first run")
+        first.wait_entry_text(TODAY, "first run")
+        before = snapshot(journal.path)
+        # The lock went to the temporary folder, and the second start finds
+        # it there.
+        second = self.start(journal)
+        self.assertEqual(second.wait(), 0)
+        self.assertEqual(snapshot(journal.path), before, "the second start touched the journal")
+        self.assertIsNone(first.proc.poll())
+        self.assertEqual(self.end(first, main), 0)
+        self.assertEqual(journal.read(DAY), b"first run")
+
+    def test_no_folder_for_the_lock_is_said(self):
+        journal = self.journal()
+        blocker = self.without_state_folder(journal)
+        with mock.patch.dict(os.environ, {"TMPDIR": os.path.join(blocker, "tmp")}):
+            program = self.start(journal)
+        box = self.find(program, BOX)
+        wait_until(lambda: any("気づけません" in label.name for label in program.controls("label")),
+                   "the message that a second run would go unnoticed")
+        program.focus(box)
+        program.key("Return")
+        wait_until(lambda: not program.windows(BOX), "the box to close")
+        # The run goes on as any other.
+        main = self.find(program, MAIN)
+        program.wait_title(main, f"[{TODAY}]")
+        program.focus(main)
+        program.wait_typing_goes_to(TODAY)
+        program.type("without a lock")
+        program.wait_entry_text(TODAY, "without a lock")
+        self.assertEqual(self.end(program, main), 0)
+        self.assertEqual(journal.read(DAY), b"without a lock")
 
     # --- entries changed outside -----------------------------------------------
     def test_replaced_by_rename_without_typing(self):

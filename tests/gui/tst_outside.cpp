@@ -9,6 +9,7 @@
 
 #include "Cp932.h"
 #include "DifferenceView.h"
+#include "EntryText.h"
 #include "FMain.h"
 #include "FMemo.h"
 #include "LhaHeader.h"
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void lookedAtAgainRightBeforeTheSave();
     void deletedOutsideKeepsTheText_data();
     void deletedOutsideKeepsTheText();
+    void deletedThenMadeAgain_data();
+    void deletedThenMadeAgain();
     void fileMadeForANewEntry_data();
     void fileMadeForANewEntry();
     void utf8FromAnotherEditor_data();
@@ -274,6 +277,8 @@ void TestOutside::unsavedChangesGetTheBar()
         const QStringList kept = QDir(store.discardedFolder()).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
         QVERIFY(entry->NoticeLabel->text().contains(kept[0]));
+        // And for how long, before the copy goes for good.
+        QVERIFY(entry->NoticeLabel->text().contains(u"%1 日間"_s.arg(RecoveryStore::KeepDiscardedDays)));
         QFile copyFile(store.discardedFolder() + u'/' + kept[0]);
         QVERIFY(copyFile.open(QIODevice::ReadOnly));
         const std::optional<RecoveryCopy> copy = RecoveryCopy::fromBytes(copyFile.readAll());
@@ -361,6 +366,98 @@ void TestOutside::deletedOutsideKeepsTheText()
     // Written again where it was.
     QCOMPARE(journal.read(InMonth), typed ? "kept\r\nmore"_ba : "kept\r\n"_ba);
     QVERIFY(!journal.exists(Day));
+    QVERIFY(journal.errors.isEmpty());
+}
+
+void TestOutside::deletedThenMadeAgain_data()
+{
+    QTest::addColumn<QByteArray>("back"); // what the other program puts in its place later
+    QTest::addColumn<bool>("typed"); // typing after the file went
+    // Who looks first once the file is back: the watch, the window's close
+    // box or the program's end.
+    QTest::addColumn<QString>("first");
+    QTest::newRow("other text, untouched") << "theirs\r\n"_ba << false << u"watch"_s;
+    QTest::newRow("same text, untouched") << "kept\r\n"_ba << false << u"watch"_s;
+    QTest::newRow("other text, untouched, closed before the watch looks") << "theirs\r\n"_ba << false << u"close"_s;
+    QTest::newRow("other text, untouched, program ends before the watch looks") << "theirs\r\n"_ba << false << u"end"_s;
+    QTest::newRow("other text, typed since") << "theirs\r\n"_ba << true << u"watch"_s;
+    QTest::newRow("other text, typed since, program ends before the watch looks")
+        << "theirs\r\n"_ba << true << u"end"_s;
+}
+
+// A sync tool may delete an entry and make it again a moment later with
+// another machine's text. A window nobody typed in takes that text as it
+// takes any outside change; only typing makes it a conflict.
+void TestOutside::deletedThenMadeAgain()
+{
+    QFETCH(QByteArray, back);
+    QFETCH(bool, typed);
+    QFETCH(QString, first);
+    JournalFolder journal;
+    journal.write(InMonth, "kept\r\n"_ba);
+    auto form = std::make_unique<TMainForm>();
+    TMemoForm *entry = openDay(*form);
+    QVERIFY(QFile::remove(journal.path(InMonth)));
+    QTRY_VERIFY_WITH_TIMEOUT(noticeShown(entry), 5000);
+    if (typed)
+        typeAtEnd(entry, u"more"_s);
+    const QString before = entry->Memo->text();
+    OtherProgram::replaceByRename(journal.path(InMonth), back);
+
+    if (first == u"end") {
+        form.reset();
+        if (typed) {
+            QCOMPARE(journal.read(InMonth), "kept\r\nmore"_ba);
+            const QStringList side = sideCopies(journal, u"11月"_s);
+            QCOMPARE(side.size(), 1);
+            QCOMPARE(journal.read(u"11月/"_s + side[0]), back);
+            QCOMPARE(journal.errors.size(), 1);
+        } else {
+            QCOMPARE(journal.read(InMonth), back);
+            QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
+            QVERIFY(journal.errors.isEmpty());
+        }
+        return;
+    }
+    if (first == u"close") {
+        QVERIFY(closeWindow(entry));
+        QCOMPARE(journal.read(InMonth), back);
+        QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
+        QVERIFY(journal.errors.isEmpty());
+        return;
+    }
+    if (typed) {
+        QTRY_VERIFY_WITH_TIMEOUT(barShown(entry), 5000);
+        QCOMPARE(entry->Memo->text(), before);
+        QVERIFY(entry->Memo->modified());
+        entry->KeepOwnButtonClick();
+        QVERIFY(closeWindow(entry));
+        QCOMPARE(journal.read(InMonth), "kept\r\nmore"_ba);
+        const QStringList side = sideCopies(journal, u"11月"_s);
+        QCOMPARE(side.size(), 1);
+        QCOMPARE(journal.read(u"11月/"_s + side[0]), back);
+        QVERIFY(journal.errors.isEmpty());
+        return;
+    }
+    const QString after = EntryText::toEditor(back);
+    QTRY_VERIFY_WITH_TIMEOUT(!entry->Memo->modified(), 5000);
+    QCOMPARE(entry->Memo->text(), after);
+    QVERIFY(!barShown(entry));
+    if (after != before) {
+        QVERIFY(entry->NoticeLabel->text().contains(u"読み込み直しました"_s));
+        // Undo takes the window back to the text it had.
+        entry->Memo->undo();
+        QCOMPARE(entry->Memo->text(), before);
+        entry->Memo->redo();
+        QCOMPARE(entry->Memo->text(), after);
+        QVERIFY(!entry->Memo->modified());
+    } else {
+        // Back as it was: nothing is left to say.
+        QVERIFY(!noticeShown(entry));
+    }
+    QVERIFY(closeWindow(entry));
+    QCOMPARE(journal.read(InMonth), back);
+    QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
     QVERIFY(journal.errors.isEmpty());
 }
 
@@ -499,14 +596,19 @@ void TestOutside::utf8WithCharactersTheJournalCannotHold()
 void TestOutside::conflictFilesAreNeverEntries_data()
 {
     QTest::addColumn<QString>("label"); // the day node's label, as a person might rename it
-    QTest::newRow("Syncthing") << u"20日.sync-conflict-20001120-101500-ABCDEFG"_s;
-    QTest::newRow("Dropbox, Japanese") << u"20日 (Taro の競合コピー 2000-11-20)"_s;
-    QTest::newRow("this program's copy") << u"20日 (ディスク上の版 2000-11-20 10.15.00)"_s;
+    QTest::addColumn<bool>("conflict");
+    QTest::newRow("Syncthing") << u"20日.sync-conflict-20001120-101500-ABCDEFG"_s << true;
+    QTest::newRow("Dropbox, Japanese") << u"20日 (Taro の競合コピー 2000-11-20)"_s << true;
+    QTest::newRow("this program's copy") << u"20日 (ディスク上の版 2000-11-20 10.15.00)"_s << true;
+    // Only the word: an entry, opened and saved as any other.
+    QTest::newRow("競合 in the title") << u"競合分析"_s << false;
+    QTest::newRow("conflicted copy in the title") << u"conflicted copy の直し方"_s << false;
 }
 
 void TestOutside::conflictFilesAreNeverEntries()
 {
     QFETCH(QString, label);
+    QFETCH(bool, conflict);
     JournalFolder journal;
     const QString file = u"2000年11月"_s + label + u".TXT"_s;
     journal.write(file, "the other version"_ba);
@@ -514,12 +616,15 @@ void TestOutside::conflictFilesAreNeverEntries()
     TMainForm form;
     form.OpenEntry(sj(u"2000年11月"_s + label));
     TMemoForm *entry = form.entryWindows().last();
-    QVERIFY(entry->isReadOnly());
-    QCOMPARE(entry->Memo->text(), QString());
-    QVERIFY(entry->NoticeLabel->text().contains(file));
-    QTest::keyClicks(entry->Memo, u"typed"_s);
+    QCOMPARE(entry->isReadOnly(), conflict);
+    QCOMPARE(entry->Memo->text(), conflict ? QString() : u"the other version"_s);
+    QCOMPARE(noticeShown(entry), conflict);
+    if (conflict)
+        QVERIFY(entry->NoticeLabel->text().contains(file));
+    entry->Memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(entry->Memo, u" typed"_s);
     QVERIFY(closeWindow(entry));
-    QCOMPARE(journal.read(file), "the other version"_ba);
+    QCOMPARE(journal.read(file), conflict ? "the other version"_ba : "the other version typed"_ba);
     QVERIFY(journal.errors.isEmpty());
 }
 

@@ -1,9 +1,13 @@
-// One run per journal folder: the lock in the person's state folder, held
-// by a live run, left behind by a dead one, and apart for other folders.
+// One run per journal folder: the lock in the person's state folder (or,
+// when that cannot be written, in the temporary folder), held by a live
+// run, left behind by a dead one, and apart for other folders.
 
 #include "InstanceLock.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,23 +66,52 @@ private Q_SLOTS:
 void TestInstanceLock::holders_data()
 {
     QTest::addColumn<QString>("other"); // what another run left on the lock
+    // Which folders cannot be written: none, the state folder, or the
+    // state folder and the temporary folder.
+    QTest::addColumn<QString>("unwritable");
     QTest::addColumn<int>("taken");
-    QTest::newRow("nobody") << u""_s << int(InstanceLock::Taken::Held);
-    QTest::newRow("a running instance") << u"alive"_s << int(InstanceLock::Taken::HeldByAnother);
-    QTest::newRow("a crashed instance: stale, taken over") << u"crashed"_s << int(InstanceLock::Taken::Held);
-    QTest::newRow("a running instance on another folder") << u"elsewhere"_s << int(InstanceLock::Taken::Held);
+    for (const QString &unwritable : {u""_s, u"state"_s}) {
+        const char *where = unwritable.isEmpty() ? "" : ", state folder not writable: in the temporary folder";
+        QTest::addRow("nobody%s", where) << u""_s << unwritable << int(InstanceLock::Taken::Held);
+        QTest::addRow("a running instance%s", where)
+            << u"alive"_s << unwritable << int(InstanceLock::Taken::HeldByAnother);
+        QTest::addRow("a crashed instance: stale, taken over%s", where)
+            << u"crashed"_s << unwritable << int(InstanceLock::Taken::Held);
+        QTest::addRow("a running instance on another folder%s", where)
+            << u"elsewhere"_s << unwritable << int(InstanceLock::Taken::Held);
+    }
+    QTest::newRow("neither folder writable") << u""_s << u"both"_s << int(InstanceLock::Taken::Unavailable);
 }
 
 void TestInstanceLock::holders()
 {
     QFETCH(QString, other);
+    QFETCH(QString, unwritable);
     QFETCH(int, taken);
     QTemporaryDir state;
-    const QString folder = state.filePath(u"journal-0123456789abcdef"_s);
+    QString folder = state.filePath(u"journal-0123456789abcdef"_s);
+    QString elsewhere = state.filePath(u"other-0123456789abcdef"_s);
+    if (!unwritable.isEmpty()) {
+        // A file where the folders should be: nothing can be made there,
+        // whoever runs the test.
+        QFile blocker(state.filePath(u"file"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        folder = state.filePath(u"file/journal-0123456789abcdef"_s);
+        elsewhere = state.filePath(u"file/other-0123456789abcdef"_s);
+    }
+    const QByteArray temporary = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&temporary] {
+        if (temporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporary);
+    });
+    // A temporary folder of the test's own, which goes with it.
+    QVERIFY(QDir(state.path()).mkdir(u"tmp"_s));
+    qputenv("TMPDIR", QFile::encodeName(state.filePath(unwritable == u"both" ? u"file/tmp"_s : u"tmp"_s)));
     pid_t pid = 0;
     if (!other.isEmpty()) {
-        pid =
-            otherRun(other == u"elsewhere" ? state.filePath(u"other-0123456789abcdef"_s) : folder, other != u"crashed");
+        pid = otherRun(other == u"elsewhere" ? elsewhere : folder, other != u"crashed");
         QVERIFY(pid > 0);
         if (other == u"crashed")
             QCOMPARE(waitpid(pid, nullptr, 0), pid);
@@ -91,6 +124,14 @@ void TestInstanceLock::holders()
     }
     QCOMPARE(int(got), taken);
     QCOMPARE(lock.isLocked(), got == InstanceLock::Taken::Held);
+    QCOMPARE(lock.inTemporaryFolder(), unwritable == u"state");
+    // Later starts ask where this run listens: where the lock is.
+    if (unwritable.isEmpty())
+        QVERIFY(lock.serverName().startsWith(folder + u'/'));
+    else if (unwritable == u"state")
+        QVERIFY(lock.serverName().startsWith(QDir::tempPath() + u'/'));
+    // Nothing of it lands in the working directory (the journal folder).
+    QVERIFY(QFileInfo(lock.serverName()).isAbsolute());
 }
 
 void TestInstanceLock::serverNameFitsASocket_data()

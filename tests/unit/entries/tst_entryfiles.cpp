@@ -128,14 +128,33 @@ void TestEntryFiles::conflictCopies_data()
     QTest::newRow("the entry in a month folder") << u"11月/"_s + DayName << false;
     QTest::newRow("no date") << u"買い物.TXT"_s << false;
     QTest::newRow("a title with a date and time in brackets, no copy") << u"会議 (2000-11-20).TXT"_s << false;
+    // Titles that only hold a tool's word are entries, or they could never
+    // be saved again.
+    QTest::newRow("競合 in a title") << u"競合分析.TXT"_s << false;
+    QTest::newRow("競合コピー without brackets") << u"競合コピーの整理.TXT"_s << false;
+    QTest::newRow("conflicted copy in a title") << u"conflicted copy について.TXT"_s << false;
+    QTest::newRow("conflicted copy in brackets, no date") << u"会議 (conflicted copy).TXT"_s << false;
+    QTest::newRow("conflicted copy with a date, no brackets") << u"conflicted copy 2000-11-20.TXT"_s << false;
+    QTest::newRow("conflicted copy in brackets, not at the end")
+        << u"会議 (conflicted copy 2000-11-20) のまとめ.TXT"_s << false;
+    QTest::newRow("sync-conflict without its date") << u"sync-conflict の直し方.TXT"_s << false;
+    QTest::newRow("_conflict- without its date and time") << u"設計_conflict-1.TXT"_s << false;
+    QTest::newRow("SFConflict without brackets") << u"SFConflict とは.TXT"_s << false;
+    QTest::newRow("a date in the year and month folders") << u"2000年/11月/2000年11月20日.TXT"_s << false;
     QTest::newRow("Syncthing") << u"2000年11月20日.sync-conflict-20001120-101500-ABCDEFG.TXT"_s << true;
     QTest::newRow("Syncthing, month folder")
         << u"11月/2000年11月20日.sync-conflict-20001120-101500-ABCDEFG.TXT"_s << true;
+    QTest::newRow("Syncthing, without the device") << u"2000年11月20日.sync-conflict-20001120-101500.TXT"_s << true;
     QTest::newRow("Dropbox") << u"2000年11月20日 (Taro's conflicted copy 2000-11-20).TXT"_s << true;
+    QTest::newRow("Dropbox, numbered") << u"2000年11月20日 (Taro's conflicted copy 2000-11-20 (1)).TXT"_s << true;
+    QTest::newRow("Dropbox, a title about conflicts") << u"競合分析 (Taro's conflicted copy 2000-11-20).TXT"_s << true;
     QTest::newRow("Nextcloud") << u"2000年11月20日 (conflicted copy 2000-11-20 101500).TXT"_s << true;
+    QTest::newRow("Nextcloud, month folder")
+        << u"11月/2000年11月20日 (conflicted copy 2000-11-20 101500).TXT"_s << true;
     QTest::newRow("ownCloud") << u"2000年11月20日_conflict-20001120-101500.TXT"_s << true;
     QTest::newRow("Seafile") << u"2000年11月20日 (SFConflict taro@example.com 2000-11-20-10-15-00).TXT"_s << true;
     QTest::newRow("Japanese names") << u"2000年11月20日 (Taro の競合コピー 2000-11-20).TXT"_s << true;
+    QTest::newRow("Japanese names, no date") << u"買い物 (Taro の競合コピー).TXT"_s << true;
     QTest::newRow("letter case") << u"2000年11月20日.SYNC-CONFLICT-20001120-101500-ABCDEFG.txt"_s << true;
     QTest::newRow("this program's side copy")
         << EntryFiles::sideCopyPath(DayName, u"ディスク上の版"_s, QDateTime(QDate(2000, 11, 20), QTime(10, 15)))
