@@ -9,12 +9,18 @@
 #include <algorithm>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 namespace {
 
 const QString CannotReadArchive = QStringLiteral(u"書庫 %1 を読めません: %2");
 const QString CannotWriteArchive = QStringLiteral(u"書庫 %1 を書き込めません: %2");
 
 constexpr qint64 CopyPart = qint64(256) << 10;
+// Written bytes are handed to the disk every this many.
+constexpr qint64 WriteBackEvery = qint64(4) << 20;
 
 } // namespace
 
@@ -45,6 +51,29 @@ void ArchiveOutput::write(QByteArrayView bytes)
             return device->write(bytes.data(), bytes.size()) == bytes.size();
         },
         CannotWriteArchive, m_archiveName, [this](int errorNumber) { return reason(errorNumber); });
+    if (m_out.device()->pos() - m_writtenBack >= WriteBackEvery)
+        startWriteBack();
+}
+
+// The commit waits until every byte is on the disk: bytes sent on their
+// way as the archive grows are no longer waited for then (most of the
+// commit's wait). The system is only asked to start; a failure of its own
+// shows in the commit. A failed flush is a failed write.
+void ArchiveOutput::startWriteBack()
+{
+#ifdef Q_OS_LINUX
+    auto *device = qobject_cast<QFileDevice *>(m_out.device());
+    if (!device)
+        return;
+    FileFailure::check([&] { return device->flush(); }, CannotWriteArchive, m_archiveName,
+                       [this](int errorNumber) { return reason(errorNumber); });
+    const qint64 end = device->pos();
+    if (end > m_writtenBack)
+        ::sync_file_range(device->handle(), m_writtenBack, end - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = end;
+#else
+    m_writtenBack = m_out.device()->pos();
+#endif
 }
 
 void ArchiveOutput::copy(const OldArchive &old, qint64 offset, qint64 size)

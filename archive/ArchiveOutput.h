@@ -32,7 +32,9 @@ public:
 
 private:
     QString reason(int errorNumber) const;
+    void startWriteBack();
 
     QString m_archiveName;
     AtomicFile m_out;
+    qint64 m_writtenBack = 0; // bytes from the start the system was asked to write out
 };

@@ -132,6 +132,13 @@ void TestFullDisk::everyWriterKeepsTheOldFile_data()
         for (const auto &row : sizes)
             QTest::addRow("%s, %s", writerName, row.name) << writer << row.size << row.limit;
     }
+    // The archive hands its bytes to the disk every 4 MiB as it grows: the
+    // disk fills before the first time, and after it.
+    constexpr qint64 MiB = qint64(1) << 20;
+    QTest::addRow("backup archive, 6 MB, full before it is handed on")
+        << Writer::Archive << int(6 * MiB) << 4 * MiB - 1;
+    QTest::addRow("backup archive, 6 MB, full after it was handed on")
+        << Writer::Archive << int(6 * MiB) << 4 * MiB + 300'000;
 }
 
 void TestFullDisk::everyWriterKeepsTheOldFile()
