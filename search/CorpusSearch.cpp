@@ -4,8 +4,15 @@
 #include "WordMatcher.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace {
+
+// Less text than this (about a year and a half of daily entries) is gone
+// through on one thread: starting a second costs more than it saves.
+constexpr size_t MinCharsForTwoThreads = size_t(1) << 20;
 
 // A word's matches in one entry's text.
 WordMatcher::Tally tallyIn(const WordMatcher &word, const char16_t *begin, const char16_t *end, const char16_t *limit)
@@ -23,7 +30,7 @@ WordMatcher::Tally tallyIn(const WordMatcher &word, const char16_t *begin, const
 } // namespace
 
 std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &snapshot, const SearchQuery &query,
-                                                        const std::function<bool()> &abandoned)
+                                                        const std::function<bool()> &abandoned, int threads)
 {
     std::vector<SearchHit> hits;
     if (query.isEmpty())
@@ -43,9 +50,7 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
                - words.begin());
     const WordMatcher &leader = words[lead];
 
-    for (size_t c = 0; c < snapshot.chunks.size(); ++c) {
-        if (abandoned && abandoned())
-            return std::nullopt;
+    auto searchChunk = [&](size_t c, std::vector<SearchHit> &out) {
         const CorpusChunk &chunk = *snapshot.chunks[c];
         const char16_t *base = chunk.text.data();
         const char16_t *limit = base + chunk.text.size();
@@ -68,7 +73,7 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
                     hit.length = quint32(words[w].length());
                 }
             }
-            hits.push_back(hit);
+            out.push_back(hit);
         };
         // The entry a position of the chunk's text lies in, at or after
         // entry e: matches come in order and never span the 0 between
@@ -92,7 +97,7 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
                 take(e, leader.tally(at, entryEnd, limit));
                 from = entryEnd + 1;
             }
-            continue;
+            return;
         }
         bool open = false;
         WordMatcher::Tally found;
@@ -109,7 +114,73 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
         });
         if (open)
             take(e, found);
+    };
+
+    // The later chunks (older years) on a second thread, about half of the
+    // text: a scan of decades of entries is bound by how fast one core
+    // goes through memory. Their hits follow the first thread's, so the
+    // order stays newest first.
+    const size_t count = snapshot.chunks.size();
+    size_t totalChars = 0;
+    for (const auto &chunk : snapshot.chunks)
+        totalChars += chunk->text.size();
+    if (threads <= 0)
+        threads = totalChars >= MinCharsForTwoThreads && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+    size_t split = count;
+    if (threads > 1 && count > 1) {
+        size_t before = 0;
+        split = 1;
+        for (; split < count - 1; ++split) {
+            before += snapshot.chunks[split - 1]->text.size();
+            if (2 * before >= totalChars)
+                break;
+        }
     }
+    std::vector<SearchHit> later;
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::thread helper;
+    if (split < count) {
+        try {
+            helper = std::thread([&] {
+                try {
+                    later.reserve(snapshot.entryCount);
+                    for (size_t c = split; c < count && !stop.load(std::memory_order_relaxed); ++c)
+                        searchChunk(c, later);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            split = count; // this thread goes through them all
+        }
+    }
+    auto joinHelper = [&] {
+        if (helper.joinable())
+            helper.join();
+    };
+    // Only this thread asks whether the query is still wanted: the helper
+    // is told to stop.
+    for (size_t c = 0; c < split; ++c) {
+        if (abandoned && abandoned()) {
+            stop = true;
+            joinHelper();
+            return std::nullopt;
+        }
+        try {
+            searchChunk(c, hits);
+        } catch (...) {
+            stop = true;
+            joinHelper();
+            throw;
+        }
+    }
+    joinHelper();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (split < count && abandoned && abandoned())
+        return std::nullopt;
+    hits.insert(hits.end(), later.begin(), later.end());
     return hits;
 }
 

@@ -16,9 +16,13 @@ class CorpusSearch final
 public:
     CorpusSearch() = delete;
 
-    // Nothing when abandoned() said so (it is asked before each chunk).
+    // Nothing when abandoned() said so (it is asked on the calling thread,
+    // before each chunk that thread goes through, and once more at the
+    // end when a second thread took part). `threads`: 1 or 2 threads; 0
+    // (the default) two for a large corpus on a machine with more than
+    // one core. The answer is the same either way.
     static std::optional<std::vector<SearchHit>> run(const CorpusSnapshot &snapshot, const SearchQuery &query,
-                                                     const std::function<bool()> &abandoned = {});
+                                                     const std::function<bool()> &abandoned = {}, int threads = 0);
 
     // The first match of the query in one text (every word must occur):
     // its position and length, or nothing. For texts outside the corpus,

@@ -27,6 +27,9 @@ private Q_SLOTS:
     void charactersNotBytes_data();
     void charactersNotBytes();
     void abandoned();
+    void twoThreadsSameAnswer_data();
+    void twoThreadsSameAnswer();
+    void abandonedWithTwoThreads();
     void snippet_data();
     void snippet();
     void firstLine();
@@ -231,6 +234,50 @@ void TestCorpusSearch::abandoned()
     const auto snap = m_journal.store().snapshot();
     int asked = 0;
     const auto hits = CorpusSearch::run(*snap, SearchQuery(u"雨"_s, false), [&] { return ++asked == 2; });
+    QVERIFY(!hits);
+    QCOMPARE(asked, 2);
+}
+
+// A large journal is gone through by two threads, the older years on the
+// second: every hit as one thread finds it, in the same order.
+void TestCorpusSearch::twoThreadsSameAnswer_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kanaAlike");
+    QTest::newRow("one character in several years") << u"雨"_s << false;
+    QTest::newRow("two characters, counted") << u"散歩"_s << false;
+    QTest::newRow("two words") << u"雨 散歩"_s << false;
+    QTest::newRow("folded, kana alike") << u"がそりん"_s << true;
+    QTest::newRow("no match") << u"象の鼻"_s << false;
+}
+
+void TestCorpusSearch::twoThreadsSameAnswer()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, kanaAlike);
+    const auto snap = m_journal.store().snapshot();
+    QVERIFY(snap->chunks.size() >= 3);
+    const SearchQuery query(typed, kanaAlike);
+    const auto one = CorpusSearch::run(*snap, query, {}, 1);
+    const auto two = CorpusSearch::run(*snap, query, {}, 2);
+    QVERIFY(one && two);
+    auto fields = [](const std::vector<SearchHit> &hits) {
+        QList<QList<quint32>> list;
+        for (const SearchHit &h : hits)
+            list.append({h.chunk, h.entry, h.count, h.first, h.length});
+        return list;
+    };
+    QCOMPARE(fields(*two), fields(*one));
+}
+
+// Only the calling thread asks, and it asks once more after the second
+// thread is done: a query abandoned meanwhile gives no answer.
+void TestCorpusSearch::abandonedWithTwoThreads()
+{
+    const auto snap = m_journal.store().snapshot();
+    int asked = 0;
+    const auto hits = CorpusSearch::run(
+        *snap, SearchQuery(u"雨"_s, false), [&] { return ++asked == 2; }, 2);
     QVERIFY(!hits);
     QCOMPARE(asked, 2);
 }
