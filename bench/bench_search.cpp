@@ -87,11 +87,12 @@ qint64 residentKiB()
     return -1;
 }
 
-// Processor time this thread has used.
-double threadCpuMs()
+// Processor time the process has used, on all its threads: a query over
+// a large journal goes through its older years on a second thread.
+double processCpuMs()
 {
     timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
@@ -400,8 +401,8 @@ int main(int argc, char **argv)
     };
     const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
     header("Query time: the search in memory beside `rg -E shift_jis -c QUERY` over the folder");
-    std::printf("  Wall clock, and the processor time of the searching thread alone (which other programs\n"
-                "  on the machine do not stretch). ratio: the search's median over ripgrep's. rg files: the\n"
+    std::printf("  Wall clock, and the processor time of the searching threads together (which other\n"
+                "  programs on the machine do not stretch). ratio: the search's median over ripgrep's. rg files: the\n"
                 "  files ripgrep found (it folds no widths or kana, so it may find fewer).\n"
                 "  Two words, as a person asks ripgrep for files that hold both: `rg -l -E shift_jis W1`, then\n"
                 "  `rg -c -E shift_jis W2` over the files it named; the time of both.\n");
@@ -414,12 +415,12 @@ int main(int argc, char **argv)
         size_t entries = 0;
         std::vector<double> cpu;
         const Figures ours = repeat(runs, [&] {
-            const double cpuBefore = threadCpuMs();
+            const double cpuBefore = processCpuMs();
             QElapsedTimer r;
             r.start();
             entries = CorpusSearch::run(*snapshot, query)->size();
             const double ms = msSince(r);
-            cpu.push_back(threadCpuMs() - cpuBefore);
+            cpu.push_back(processCpuMs() - cpuBefore);
             return ms;
         });
         const Figures ourCpu = figures(cpu);
