@@ -5,6 +5,7 @@
 #include "LhaHeader.h"
 #include "OldArchive.h"
 #include "PackingPool.h"
+#include "SideTask.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <exception>
 #include <thread>
 #include <vector>
 
@@ -85,36 +85,12 @@ Archiver::Result Archiver::run(const QStringList &words)
     // The old archive's headers are read while the folders are scanned;
     // its failures count only once the scan has gone well.
     std::optional<OldArchive> old;
-    std::exception_ptr oldFailure;
-    auto readOld = [&] {
-        try {
-            old.emplace(archivePath, command.archiveName);
-        } catch (...) {
-            oldFailure = std::current_exception();
-        }
-    };
-    std::thread reading;
-    try {
-        reading = std::thread(readOld);
-    } catch (const std::system_error &) {
-        readOld();
-    }
-    std::optional<QList<Source>> sources;
-    try {
-        sources = collectSources(command, archivePath);
-        if (sources)
-            storePaths(*sources);
-    } catch (...) {
-        if (reading.joinable())
-            reading.join();
-        throw;
-    }
-    if (reading.joinable())
-        reading.join();
+    SideTask reading([&] { old.emplace(archivePath, command.archiveName); });
+    std::optional<QList<Source>> sources = collectSources(command, archivePath);
     if (!sources)
         return cancelled;
-    if (oldFailure)
-        std::rethrow_exception(oldFailure);
+    storePaths(*sources);
+    reading.wait();
 
     ArchiveOutput out(archivePath, command.archiveName);
     const Result result = pack(*old, *sources, out);
@@ -267,32 +243,13 @@ void Archiver::storePaths(QList<Source> &sources) const
         }
     };
     const qsizetype half = sources.size() / 2;
-    std::exception_ptr failure;
-    std::thread other;
     if (threads() > 1 && half >= MinPartForThread) {
-        try {
-            other = std::thread([&] {
-                try {
-                    encodePart(half, sources.size());
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error &) {
-            // no second thread: this one encodes them all
-        }
+        SideTask later([&] { encodePart(half, sources.size()); });
+        encodePart(0, half);
+        later.wait();
+    } else {
+        encodePart(0, sources.size());
     }
-    try {
-        encodePart(0, other.joinable() ? half : sources.size());
-    } catch (...) {
-        if (other.joinable())
-            other.join();
-        throw;
-    }
-    if (other.joinable())
-        other.join();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 Archiver::Result Archiver::pack(const OldArchive &old, const QList<Source> &sources, ArchiveOutput &out) const

@@ -28,6 +28,7 @@
 #include "Cp932.h"
 #include "Lh5Decoder.h"
 #include "LhaMemberWalker.h"
+#include "MachineLoad.h"
 #include "ReaderCheck.h"
 
 #include <QCoreApplication>
@@ -158,12 +159,6 @@ struct Series
         written.push_back(figures.value(5).toDouble());
     }
 };
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QStringLiteral("?");
-}
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
@@ -377,7 +372,8 @@ int main(int argc, char *argv[])
     const QString jlhaFolder = dir.filePath(QStringLiteral("jlha"));
     QDir().mkpath(folder);
     QDir().mkpath(jlhaFolder);
-    std::printf("load average at the start: %s (%d cores)\n", qPrintable(loadAverage()), QThread::idealThreadCount());
+    std::printf("load average at the start: %s (%d cores)\n", qPrintable(MachineLoad::averages()),
+                QThread::idealThreadCount());
     QElapsedTimer made;
     made.start();
     const Journal journal = makeJournal(folder, years);
@@ -476,6 +472,6 @@ int main(int argc, char *argv[])
     const QString why = ReaderCheck::verify(archive, expected);
     std::printf("lhasa, 7-Zip (7zz), bsdtar test and extract our archive: %s (%.0f s)\n",
                 why.isEmpty() ? "every file exact" : qPrintable(why), reading.nsecsElapsed() / 1e9);
-    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+    std::printf("load average at the end: %s\n", qPrintable(MachineLoad::averages()));
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "FMain.h"
 #include "FMemo.h"
 #include "JournalCorpus.h"
+#include "MachineLoad.h"
 #include "MemoEdit.h"
 #include "SearchCacheFile.h"
 #include "SearchService.h"
@@ -174,12 +175,6 @@ double startUpProcess(const QString &program, const QString &folder = QString())
     return t.nsecsElapsed() / 1e6;
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QStringLiteral("?");
-}
-
 // What a run of the program leaves in the cache folder for a journal: the
 // search's start-up sweep done and its cache written.
 void sweep(const QString &journal)
@@ -266,7 +261,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     const int runs = 7;
     double startupEmpty = 0;
-    std::printf("load average at the start: %s (%d cores)\n", qPrintable(loadAverage()), QThread::idealThreadCount());
+    std::printf("load average at the start: %s (%d cores)\n", qPrintable(MachineLoad::averages()),
+                QThread::idealThreadCount());
 
     const QByteArray sorted = hundredYears(1921, 100, false);
     const QByteArray reversed = hundredYears(1921, 100, true);
@@ -409,6 +405,6 @@ int main(int argc, char **argv)
             write(fileName, big);
             return ms;
         }));
-    std::printf("\nload average at the end: %s\n", qPrintable(loadAverage()));
+    std::printf("\nload average at the end: %s\n", qPrintable(MachineLoad::averages()));
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "FMain.h"
 #include "JournalCorpus.h"
 #include "JournalSweep.h"
+#include "MachineLoad.h"
 #include "SearchCacheFile.h"
 #include "SearchController.h"
 #include "SearchPane.h"
@@ -295,12 +296,6 @@ qsizetype ripgrep(const QString &rg, const QStringList &words, const QString &jo
     return files.size();
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QStringLiteral("?");
-}
-
 struct Query
 {
     const char *label;
@@ -330,7 +325,8 @@ int main(int argc, char **argv)
     Clock::setSource([] { return QDate(FirstYear + Years, 6, 15); });
     const int runs = argc > 1 ? std::max(3, QByteArray(argv[1]).toInt()) : 30;
     const int peerRuns = std::max(3, runs / 6);
-    std::printf("load average at the start: %s (%d cores)\n", qPrintable(loadAverage()), QThread::idealThreadCount());
+    std::printf("load average at the start: %s (%d cores)\n", qPrintable(MachineLoad::averages()),
+                QThread::idealThreadCount());
 
     const QString journal = QDir(scratch.path()).filePath(QStringLiteral("journal"));
     const QString empty = QDir(scratch.path()).filePath(QStringLiteral("empty"));
@@ -550,6 +546,6 @@ int main(int argc, char **argv)
                     full.median / none.median);
         std::printf("  %-46s %9.2f x\n", "100 years without a cache / empty, medians", noCache.median / none.median);
     }
-    std::printf("\nload average at the end: %s\n", qPrintable(loadAverage()));
+    std::printf("\nload average at the end: %s\n", qPrintable(MachineLoad::averages()));
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "CorpusSearch.h"
 
+#include "SideTask.h"
 #include "TextFold.h"
 #include "WordMatcher.h"
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <thread>
 
 namespace {
@@ -138,49 +138,29 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
     }
     std::vector<SearchHit> later;
     std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::thread helper;
+    std::optional<SideTask> helper;
     if (split < count) {
-        try {
-            helper = std::thread([&] {
-                try {
-                    later.reserve(snapshot.entryCount);
-                    for (size_t c = split; c < count && !stop.load(std::memory_order_relaxed); ++c)
-                        searchChunk(c, later);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error &) {
-            split = count; // this thread goes through them all
-        }
+        helper.emplace([&] {
+            later.reserve(snapshot.entryCount);
+            for (size_t c = split; c < count && !stop.load(std::memory_order_relaxed); ++c)
+                searchChunk(c, later);
+        });
     }
-    auto joinHelper = [&] {
-        if (helper.joinable())
-            helper.join();
-    };
     // Only this thread asks whether the query is still wanted: the helper
     // is told to stop.
     for (size_t c = 0; c < split; ++c) {
         if (abandoned && abandoned()) {
             stop = true;
-            joinHelper();
             return std::nullopt;
         }
-        try {
-            searchChunk(c, hits);
-        } catch (...) {
-            stop = true;
-            joinHelper();
-            throw;
-        }
+        searchChunk(c, hits);
     }
-    joinHelper();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (split < count && abandoned && abandoned())
-        return std::nullopt;
-    hits.insert(hits.end(), later.begin(), later.end());
+    if (helper) {
+        helper->wait();
+        if (abandoned && abandoned())
+            return std::nullopt;
+        hits.insert(hits.end(), later.begin(), later.end());
+    }
     return hits;
 }
 

@@ -1,6 +1,5 @@
 #include "FoldedEntry.h"
 
-#include "Cp932.h"
 #include "EntryEncoding.h"
 
 FoldedEntry FoldedEntry::fromFile(EntryRecord record, QByteArrayView bytes)
@@ -13,8 +12,6 @@ FoldedEntry FoldedEntry::fromFile(EntryRecord record, QByteArrayView bytes)
     // and the first line look for both CR and LF.
     // A NUL in the file decodes to an escape, so the text never holds the
     // 0 that ends an entry in its chunk (a file with a NUL is never UTF-8).
-    const QString text =
-        EntryEncoding::of(bytes) == EntryEncoding::Utf8 ? EntryEncoding::decodeUtf8(bytes) : Cp932::decode(bytes);
-    TextFold::fold(text, entry.text, entry.origins);
+    TextFold::fold(EntryEncoding::decode(bytes), entry.text, entry.origins);
     return entry;
 }

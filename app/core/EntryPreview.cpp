@@ -1,6 +1,5 @@
 #include "EntryPreview.h"
 
-#include "Cp932.h"
 #include "EntryEncoding.h"
 #include "EntryFiles.h"
 #include "EntryTitle.h"
@@ -25,9 +24,7 @@ std::optional<QString> EntryPreview::firstLine(QByteArrayView title)
             continue;
         if (!first.line)
             return std::nullopt;
-        if (EntryEncoding::of(*first.line) == EntryEncoding::Utf8)
-            return EntryEncoding::decodeUtf8(*first.line);
-        return Cp932::decode(*first.line);
+        return EntryEncoding::decode(*first.line);
     }
     return std::nullopt;
 }

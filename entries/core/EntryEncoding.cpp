@@ -65,6 +65,11 @@ bool EntryEncoding::hasByteOrderMark(QByteArrayView bytes)
     return bytes.startsWith(QByteArrayView(ByteOrderMark, 3));
 }
 
+QString EntryEncoding::decode(QByteArrayView bytes)
+{
+    return of(bytes) == Utf8 ? decodeUtf8(bytes) : Cp932::decode(bytes);
+}
+
 QString EntryEncoding::decodeUtf8(QByteArrayView bytes)
 {
     if (hasByteOrderMark(bytes))

@@ -46,4 +46,7 @@ public:
     static bool hasByteOrderMark(QByteArrayView bytes);
     // The text of valid UTF-8 bytes (after a byte order mark, if any).
     static QString decodeUtf8(QByteArrayView bytes);
+    // The text in the encoding of() finds, line breaks as they are: what a
+    // glimpse of an entry shows (its hint, its search snippet).
+    static QString decode(QByteArrayView bytes);
 };

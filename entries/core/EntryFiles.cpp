@@ -139,7 +139,12 @@ bool EntryFiles::isConflictCopy(const QString &path)
             // sideCopyPath(): NAME (WHAT yyyy-MM-dd HH.mm.ss[ N]).TXT
             "|\\([^()]+ \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\)\\.txt$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return shapes.match(QFileInfo(path).fileName()).hasMatch();
+    // Every shape holds a parenthesis or the word "conflict": the names of
+    // tens of thousands of days go by without the expression.
+    const QString name = QFileInfo(path).fileName();
+    if (!name.contains(u'(') && !name.contains(u"conflict", Qt::CaseInsensitive))
+        return false;
+    return shapes.match(name).hasMatch();
 }
 
 QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when)

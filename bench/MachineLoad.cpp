@@ -1,0 +1,9 @@
+#include "MachineLoad.h"
+
+#include <QFile>
+
+QString MachineLoad::averages()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QStringLiteral("?");
+}
