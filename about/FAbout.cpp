@@ -1,4 +1,4 @@
-#include "FAbout.h"
+#include "about/FAbout.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "DatePicker.h"
+#include "app/DatePicker.h"
 
 #include <QCalendarWidget>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "DateTreeView.h"
+#include "app/DateTreeView.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
-#include "EntryWindows.h"
+#include "app/EntryWindows.h"
 
-#include "FMemo.h"
-#include "MemoEdit.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
 
 #include <QMdiArea>
 

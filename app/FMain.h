@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HintInfo.h"
-#include "RecoveryCheck.h"
+#include "app/HintInfo.h"
+#include "entries/core/RecoveryCheck.h"
 
 #include <QByteArray>
 #include <QDate>

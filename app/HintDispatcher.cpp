@@ -1,4 +1,4 @@
-#include "HintDispatcher.h"
+#include "app/HintDispatcher.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>

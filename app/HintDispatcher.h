@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HintInfo.h"
+#include "app/HintInfo.h"
 
 #include <QObject>
 #include <QPointer>

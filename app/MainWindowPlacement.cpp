@@ -1,4 +1,4 @@
-#include "MainWindowPlacement.h"
+#include "app/MainWindowPlacement.h"
 
 #include <QEvent>
 #include <QWidget>

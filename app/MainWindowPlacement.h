@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowPlacement.h"
+#include "app/core/WindowPlacement.h"
 
 #include <QObject>
 #include <QSize>

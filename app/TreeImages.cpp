@@ -1,4 +1,4 @@
-#include "TreeImages.h"
+#include "app/TreeImages.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,6 +1,6 @@
-#include "WindowArrangement.h"
+#include "app/WindowArrangement.h"
 
-#include "WindowLayout.h"
+#include "app/core/WindowLayout.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

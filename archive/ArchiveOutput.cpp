@@ -1,8 +1,8 @@
-#include "ArchiveOutput.h"
+#include "archive/ArchiveOutput.h"
 
-#include "AppError.h"
-#include "FileFailure.h"
-#include "OldArchive.h"
+#include "archive/FileFailure.h"
+#include "archive/OldArchive.h"
+#include "platform/AppError.h"
 
 #include <QFileDevice>
 

@@ -1,11 +1,11 @@
-#include "Archiver.h"
+#include "archive/Archiver.h"
 
-#include "AppError.h"
-#include "ArchiveOutput.h"
-#include "LhaHeader.h"
-#include "OldArchive.h"
-#include "PackingPool.h"
-#include "SideTask.h"
+#include "archive/ArchiveOutput.h"
+#include "archive/LhaHeader.h"
+#include "archive/OldArchive.h"
+#include "archive/PackingPool.h"
+#include "platform/AppError.h"
+#include "platform/SideTask.h"
 
 #include <QDir>
 #include <QDirIterator>

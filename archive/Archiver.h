@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MemberPacker.h"
+#include "archive/MemberPacker.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "FileFailure.h"
+#include "archive/FileFailure.h"
 
 #include <QFileDevice>
 

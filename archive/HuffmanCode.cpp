@@ -1,4 +1,4 @@
-#include "HuffmanCode.h"
+#include "archive/HuffmanCode.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "Lh5Block.h"
+#include "archive/Lh5Block.h"
 
-#include "BitWriter.h"
-#include "HuffmanCode.h"
+#include "archive/BitWriter.h"
+#include "archive/HuffmanCode.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "Lh5Costs.h"
+#include "archive/Lh5Costs.h"
 
-#include "HuffmanCode.h"
+#include "archive/HuffmanCode.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lh5Block.h"
+#include "archive/Lh5Block.h"
 
 #include <array>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "Lh5Decoder.h"
+#include "archive/Lh5Decoder.h"
 
-#include "Lh5Block.h"
-#include "Lh5Encoder.h"
+#include "archive/Lh5Block.h"
+#include "archive/Lh5Encoder.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "Lh5Encoder.h"
+#include "archive/Lh5Encoder.h"
 
-#include "Lh5Costs.h"
+#include "archive/Lh5Costs.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BitWriter.h"
-#include "Lh5Block.h"
-#include "Lh5MatchFinder.h"
+#include "archive/BitWriter.h"
+#include "archive/Lh5Block.h"
+#include "archive/Lh5MatchFinder.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
-#include "Lh5MatchFinder.h"
+#include "archive/Lh5MatchFinder.h"
 
-#include "Lh5Block.h"
+#include "archive/Lh5Block.h"
 
 #include <QtEndian>
 

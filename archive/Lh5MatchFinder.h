@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lh5Costs.h"
+#include "archive/Lh5Costs.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "LhaHeader.h"
+#include "archive/LhaHeader.h"
 
-#include "Crc16.h"
+#include "archive/Crc16.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LhaMember.h"
+#include "archive/LhaMember.h"
 
 #include <QByteArrayView>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LhaHeader.h"
-#include "LhaMember.h"
+#include "archive/LhaHeader.h"
+#include "archive/LhaMember.h"
 
 #include <QByteArrayView>
 

@@ -1,7 +1,7 @@
-#include "LhaWriter.h"
+#include "archive/LhaWriter.h"
 
-#include "Crc16.h"
-#include "LhaHeader.h"
+#include "archive/Crc16.h"
+#include "archive/LhaHeader.h"
 
 #include <QIODevice>
 

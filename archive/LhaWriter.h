@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Lh5Encoder.h"
-#include "LhaMember.h"
+#include "archive/Lh5Encoder.h"
+#include "archive/LhaMember.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "MemberPacker.h"
+#include "archive/MemberPacker.h"
 
-#include "AppError.h"
-#include "ArchiveOutput.h"
-#include "Crc16.h"
-#include "FileFailure.h"
-#include "Lh5Decoder.h"
-#include "LhaHeader.h"
-#include "OldArchive.h"
-#include "ReadOnlyFile.h"
+#include "archive/ArchiveOutput.h"
+#include "archive/Crc16.h"
+#include "archive/FileFailure.h"
+#include "archive/Lh5Decoder.h"
+#include "archive/LhaHeader.h"
+#include "archive/OldArchive.h"
+#include "archive/ReadOnlyFile.h"
+#include "platform/AppError.h"
 
 #include <QDir>
 

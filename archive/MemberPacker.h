@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Lh5Decoder.h"
-#include "Lh5Encoder.h"
-#include "LhaMember.h"
-#include "LhaWriter.h"
+#include "archive/Lh5Decoder.h"
+#include "archive/Lh5Encoder.h"
+#include "archive/LhaMember.h"
+#include "archive/LhaWriter.h"
 
-#include "ReadOnlyFile.h"
+#include "archive/ReadOnlyFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "OldArchive.h"
+#include "archive/OldArchive.h"
 
-#include "AppError.h"
-#include "AtomicFile.h"
-#include "FileFailure.h"
+#include "archive/FileFailure.h"
+#include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LhaHeader.h"
-#include "LhaMember.h"
-#include "ReadOnlyFile.h"
+#include "archive/LhaHeader.h"
+#include "archive/LhaMember.h"
+#include "archive/ReadOnlyFile.h"
 
 #include <QByteArray>
 #include <QList>

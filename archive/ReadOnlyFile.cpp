@@ -1,4 +1,4 @@
-#include "ReadOnlyFile.h"
+#include "archive/ReadOnlyFile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "BenchText.h"
+#include "bench/BenchText.h"
 
-#include "SeededRandom.h"
+#include "tests/support/SeededRandom.h"
 
 #include <QString>
 #include <QStringEncoder>

@@ -1,7 +1,7 @@
-#include "JournalCorpus.h"
+#include "bench/JournalCorpus.h"
 
-#include "Cp932.h"
-#include "SeededRandom.h"
+#include "platform/Cp932.h"
+#include "tests/support/SeededRandom.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "MachineLoad.h"
+#include "bench/MachineLoad.h"
 
 #include <QFile>
 

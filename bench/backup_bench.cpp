@@ -22,14 +22,14 @@
 //   backup_bench [years, default 100] [runs, default 5] [folder to keep]
 //   backup_bench --back-up FOLDER     one backup of FOLDER (what is measured)
 
-#include "AppError.h"
-#include "Archiver.h"
-#include "BenchText.h"
-#include "Cp932.h"
-#include "Lh5Decoder.h"
-#include "LhaMemberWalker.h"
-#include "MachineLoad.h"
-#include "ReaderCheck.h"
+#include "archive/Archiver.h"
+#include "archive/Lh5Decoder.h"
+#include "archive/LhaMemberWalker.h"
+#include "bench/BenchText.h"
+#include "bench/MachineLoad.h"
+#include "platform/AppError.h"
+#include "platform/Cp932.h"
+#include "tests/support/ReaderCheck.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

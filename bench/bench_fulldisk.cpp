@@ -6,13 +6,13 @@
 //
 //   bench/bench_fulldisk [trials per writer, default 200]
 
-#include "AppError.h"
-#include "Archiver.h"
-#include "AtomicFile.h"
-#include "Cp932.h"
-#include "FileSizeLimit.h"
-#include "IniFile.h"
-#include "SeededRandom.h"
+#include "archive/Archiver.h"
+#include "platform/AppError.h"
+#include "platform/AtomicFile.h"
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SeededRandom.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,22 +4,22 @@
 // search finds them with its cache and without), and opening and saving a
 // large entry. Prints milliseconds; passes or fails nothing.
 
-#include "Application.h"
-#include "Clock.h"
-#include "CompareNodes.h"
-#include "Cp932.h"
-#include "DateText.h"
-#include "DateTreeView.h"
-#include "EntryTitle.h"
-#include "ErrorBox.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "JournalCorpus.h"
-#include "MachineLoad.h"
-#include "MemoEdit.h"
-#include "SearchCacheFile.h"
-#include "SearchService.h"
-#include "TreeNodes.h"
+#include "app/DateTreeView.h"
+#include "app/FMain.h"
+#include "app/core/CompareNodes.h"
+#include "app/core/TreeNodes.h"
+#include "bench/JournalCorpus.h"
+#include "bench/MachineLoad.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "entries/core/EntryTitle.h"
+#include "launch/Application.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/DateText.h"
+#include "platform/ErrorBox.h"
+#include "search/SearchCacheFile.h"
+#include "search/SearchService.h"
 
 #include <QDir>
 #include <QElapsedTimer>

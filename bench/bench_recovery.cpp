@@ -7,10 +7,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench/bench_recovery [runs, default 9]
 
-#include "MemoEdit.h"
-#include "RecoveryCopy.h"
-#include "RecoveryStore.h"
-#include "SeededRandom.h"
+#include "entries/MemoEdit.h"
+#include "entries/core/RecoveryCopy.h"
+#include "entries/core/RecoveryStore.h"
+#include "tests/support/SeededRandom.h"
 
 #include <QApplication>
 #include <QDir>

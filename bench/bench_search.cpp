@@ -11,21 +11,21 @@
 // is no display. ripgrep (Debian's package, which scripts/deps.sh test
 // installs) is the peer; without it its columns stay empty.
 
-#include "Application.h"
-#include "Clock.h"
-#include "CorpusSearch.h"
-#include "CorpusStore.h"
-#include "Cp932.h"
-#include "ErrorBox.h"
-#include "FMain.h"
-#include "JournalCorpus.h"
-#include "JournalSweep.h"
-#include "MachineLoad.h"
-#include "SearchCacheFile.h"
-#include "SearchController.h"
-#include "SearchPane.h"
-#include "SearchResultsModel.h"
-#include "SearchService.h"
+#include "app/FMain.h"
+#include "app/search/SearchController.h"
+#include "app/search/SearchPane.h"
+#include "bench/JournalCorpus.h"
+#include "bench/MachineLoad.h"
+#include "launch/Application.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/ErrorBox.h"
+#include "search/CorpusSearch.h"
+#include "search/CorpusStore.h"
+#include "search/JournalSweep.h"
+#include "search/SearchCacheFile.h"
+#include "search/SearchResultsModel.h"
+#include "search/SearchService.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,10 +5,10 @@
 //
 //   lha_bench [MiB per input, default 5] [runs, default 3]
 
-#include "AppError.h"
-#include "Archiver.h"
-#include "BenchText.h"
-#include "LhaMemberWalker.h"
+#include "archive/Archiver.h"
+#include "archive/LhaMemberWalker.h"
+#include "bench/BenchText.h"
+#include "platform/AppError.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@ trial and in total: trials, texts lost, conflict copies made, false alarms
 trials where the other program only rewrites the same bytes, the change bar
 or a notice shown at all).
 
-    /usr/bin/python3 bench/outside_trial.py build/test/app/quillory [trials, default 120] [seed]
+    /usr/bin/python3 bench/outside_trial.py build/test/launch/quillory [trials, default 120] [seed]
 """
 
 import os

@@ -5,7 +5,7 @@ Xvfb, typing into two entry windows, killed with SIGKILL at random moments
 its offer restored. Prints per trial and in total: characters that should
 have come back, characters lost, files damaged.
 
-    /usr/bin/python3 bench/recovery_trial.py build/test/app/quillory [trials, default 200] [seed]
+    /usr/bin/python3 bench/recovery_trial.py build/test/launch/quillory [trials, default 200] [seed]
 """
 
 import os

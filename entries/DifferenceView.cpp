@@ -1,4 +1,4 @@
-#include "DifferenceView.h"
+#include "entries/DifferenceView.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EntryStore.h"
-#include "EntryText.h"
-#include "RecoveryStore.h"
+#include "entries/core/EntryStore.h"
+#include "entries/core/EntryText.h"
+#include "entries/core/RecoveryStore.h"
 
 #include <QByteArray>
 #include <QMdiSubWindow>

@@ -1,7 +1,7 @@
-#include "MemoEdit.h"
+#include "entries/MemoEdit.h"
 
-#include "Cp932.h"
-#include "VirtualKey.h"
+#include "entries/core/VirtualKey.h"
+#include "platform/Cp932.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

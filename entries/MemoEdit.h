@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImeComposition.h"
+#include "entries/core/ImeComposition.h"
 
 #include <QPlainTextEdit>
 

@@ -1,4 +1,4 @@
-#include "MemoIcon.h"
+#include "entries/MemoIcon.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "OutsideChangeBar.h"
+#include "entries/OutsideChangeBar.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -9,12 +9,12 @@
 //
 // Input: the old archive.
 
-#include "AppError.h"
-#include "Archiver.h"
-#include "Cp932.h"
-#include "FuzzInput.h"
-#include "Lh5Decoder.h"
-#include "LhaMemberWalker.h"
+#include "archive/Archiver.h"
+#include "archive/Lh5Decoder.h"
+#include "archive/LhaMemberWalker.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/AppError.h"
+#include "platform/Cp932.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,8 +4,8 @@
 // Input: one byte that gives the search's start, a line with the needle,
 // then the text.
 
-#include "Cp932.h"
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/Cp932.h"
 
 #include <QList>
 

@@ -2,9 +2,9 @@
 // as its own bytes with every line break made CR LF, whatever the bytes;
 // its hint shows the line a list of its lines starts with.
 
-#include "EntryText.h"
-#include "FuzzInput.h"
-#include "TextLines.h"
+#include "entries/core/EntryText.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/TextLines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,9 +2,9 @@
 // both ways of reading agree, the levels obey the rules of the form, and
 // what the tree would save reads back as the same nodes.
 
-#include "FuzzInput.h"
-#include "TextLines.h"
-#include "TreeFile.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/TextLines.h"
+#include "platform/TreeFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,9 +7,9 @@
 // rest is two bytes of a size, most significant first, and a stream of its
 // own that is unpacked to that size.
 
-#include "FuzzInput.h"
-#include "Lh5Decoder.h"
-#include "Lh5Encoder.h"
+#include "archive/Lh5Decoder.h"
+#include "archive/Lh5Encoder.h"
+#include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,8 +7,8 @@
 // for a header written and read back; the bytes after it fill the other
 // fields.
 
-#include "FuzzInput.h"
-#include "LhaHeader.h"
+#include "archive/LhaHeader.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 // Input: a line with a section name, a line with a key name, a line with a
 // value, one byte that picks the key a new one goes after, then the file.
 
-#include "Cp932.h"
-#include "DateText.h"
-#include "FuzzInput.h"
-#include "IntText.h"
-#include "ProfileFile.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/Cp932.h"
+#include "platform/DateText.h"
+#include "platform/IntText.h"
+#include "platform/ProfileFile.h"
 
 #include <QString>
 

@@ -6,11 +6,11 @@
 // n bytes of text, a byte that says how many times the text is repeated,
 // then the file as it was before.
 
-#include "AppError.h"
-#include "Cp932.h"
-#include "FuzzInput.h"
-#include "IniFile.h"
-#include "ProfileFile.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/AppError.h"
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+#include "platform/ProfileFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,14 +6,14 @@
 // lines are also compared as tree labels; the whole of it is also a
 // template.
 
-#include "CompareNodes.h"
-#include "Cp932.h"
-#include "EntryFiles.h"
-#include "EntryTitle.h"
-#include "FuzzInput.h"
-#include "ProfileFile.h"
-#include "TemplateText.h"
-#include "TreeNode.h"
+#include "app/core/CompareNodes.h"
+#include "app/core/TreeNode.h"
+#include "entries/core/EntryFiles.h"
+#include "entries/core/EntryTitle.h"
+#include "entries/core/TemplateText.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "AppError.h"
+#include "platform/AppError.h"
 
 AppError::AppError(QString message)
     : m_message(std::move(message))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cp932Char.h"
+#include "platform/Cp932Char.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
-#include "DateText.h"
+#include "platform/DateText.h"
 
-#include "Cp932Char.h"
+#include "platform/Cp932Char.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ErrorBox.h"
+#include "platform/ErrorBox.h"
 
-#include "AppError.h"
+#include "platform/AppError.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "FileFingerprint.h"
+#include "platform/FileFingerprint.h"
 
 #include <QCryptographicHash>
 #include <QFile>

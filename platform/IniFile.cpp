@@ -1,10 +1,10 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "AppError.h"
-#include "AtomicFile.h"
-#include "DateText.h"
-#include "IntText.h"
-#include "ProfileFile.h"
+#include "platform/AppError.h"
+#include "platform/AtomicFile.h"
+#include "platform/DateText.h"
+#include "platform/IntText.h"
+#include "platform/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "IntText.h"
+#include "platform/IntText.h"
 
-#include "AppError.h"
+#include "platform/AppError.h"
 
 #include <QString>
 

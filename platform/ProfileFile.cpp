@@ -1,6 +1,6 @@
-#include "ProfileFile.h"
+#include "platform/ProfileFile.h"
 
-#include "Cp932Char.h"
+#include "platform/Cp932Char.h"
 
 #include <algorithm>
 

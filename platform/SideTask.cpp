@@ -1,4 +1,4 @@
-#include "SideTask.h"
+#include "platform/SideTask.h"
 
 #include <system_error>
 #include <utility>

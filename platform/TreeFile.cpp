@@ -1,7 +1,7 @@
-#include "TreeFile.h"
+#include "platform/TreeFile.h"
 
-#include "Cp932.h"
-#include "TextLines.h"
+#include "platform/Cp932.h"
+#include "platform/TextLines.h"
 
 TreeFile::Outcome TreeFile::parse(QByteArrayView bytes, const std::function<void(int, QByteArrayView)> &onNode)
 {

@@ -1,4 +1,4 @@
-#include "UserDirs.h"
+#include "platform/UserDirs.h"
 
 #include <QCryptographicHash>
 #include <QDir>

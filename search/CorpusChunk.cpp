@@ -1,4 +1,4 @@
-#include "CorpusChunk.h"
+#include "search/CorpusChunk.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EntryRecord.h"
-#include "FoldedEntry.h"
-#include "TextFold.h"
+#include "search/EntryRecord.h"
+#include "search/FoldedEntry.h"
+#include "search/TextFold.h"
 
 #include <QByteArrayView>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "CorpusSearch.h"
+#include "search/CorpusSearch.h"
 
-#include "SideTask.h"
-#include "TextFold.h"
-#include "WordMatcher.h"
+#include "platform/SideTask.h"
+#include "search/TextFold.h"
+#include "search/WordMatcher.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CorpusSnapshot.h"
-#include "SearchHit.h"
-#include "SearchQuery.h"
+#include "search/CorpusSnapshot.h"
+#include "search/SearchHit.h"
+#include "search/SearchQuery.h"
 
 #include <functional>
 #include <optional>

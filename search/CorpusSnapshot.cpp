@@ -1,4 +1,4 @@
-#include "CorpusSnapshot.h"
+#include "search/CorpusSnapshot.h"
 
 #include <algorithm>
 

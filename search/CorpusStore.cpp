@@ -1,4 +1,4 @@
-#include "CorpusStore.h"
+#include "search/CorpusStore.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CorpusSnapshot.h"
-#include "EntryRecord.h"
-#include "FoldedEntry.h"
+#include "search/CorpusSnapshot.h"
+#include "search/EntryRecord.h"
+#include "search/FoldedEntry.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "EntryReader.h"
+#include "search/EntryReader.h"
 
 #include <QFile>
 

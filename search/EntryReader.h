@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileIdentity.h"
+#include "search/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "EntryRecord.h"
+#include "search/EntryRecord.h"
 
-#include "EntryFiles.h"
-#include "EntryTitle.h"
+#include "entries/core/EntryFiles.h"
+#include "entries/core/EntryTitle.h"
 
 QString EntryRecord::pathOf(const QByteArray &title, qint64 day, EntryPlace place)
 {

@@ -1,4 +1,4 @@
-#include "FileIdentity.h"
+#include "search/FileIdentity.h"
 
 #include <QFile>
 

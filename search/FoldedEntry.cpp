@@ -1,6 +1,6 @@
-#include "FoldedEntry.h"
+#include "search/FoldedEntry.h"
 
-#include "EntryEncoding.h"
+#include "entries/core/EntryEncoding.h"
 
 FoldedEntry FoldedEntry::fromFile(EntryRecord record, QByteArrayView bytes)
 {

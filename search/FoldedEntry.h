@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EntryRecord.h"
-#include "TextFold.h"
+#include "search/EntryRecord.h"
+#include "search/TextFold.h"
 
 #include <QByteArrayView>
 

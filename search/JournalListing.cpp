@@ -1,8 +1,8 @@
-#include "JournalListing.h"
+#include "search/JournalListing.h"
 
-#include "Cp932.h"
-#include "EntryFiles.h"
-#include "EntryTitle.h"
+#include "entries/core/EntryFiles.h"
+#include "entries/core/EntryTitle.h"
+#include "platform/Cp932.h"
 
 #include <QFile>
 #include <QHash>

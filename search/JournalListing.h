@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EntryRecord.h"
-#include "FileIdentity.h"
+#include "search/EntryRecord.h"
+#include "search/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "JournalSweep.h"
+#include "search/JournalSweep.h"
 
-#include "EntryReader.h"
-#include "JournalListing.h"
+#include "search/EntryReader.h"
+#include "search/JournalListing.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorpusStore.h"
+#include "search/CorpusStore.h"
 
 #include <QString>
 #include <QStringList>

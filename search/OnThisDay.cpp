@@ -1,4 +1,4 @@
-#include "OnThisDay.h"
+#include "search/OnThisDay.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorpusSnapshot.h"
+#include "search/CorpusSnapshot.h"
 
 #include <QDate>
 

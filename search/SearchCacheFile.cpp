@@ -1,8 +1,8 @@
-#include "SearchCacheFile.h"
+#include "search/SearchCacheFile.h"
 
-#include "AtomicFile.h"
-#include "TextFold.h"
-#include "UserDirs.h"
+#include "platform/AtomicFile.h"
+#include "platform/UserDirs.h"
+#include "search/TextFold.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CorpusChunk.h"
-#include "CorpusSnapshot.h"
+#include "search/CorpusChunk.h"
+#include "search/CorpusSnapshot.h"
 
 #include <QString>
 

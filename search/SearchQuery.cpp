@@ -1,6 +1,6 @@
-#include "SearchQuery.h"
+#include "search/SearchQuery.h"
 
-#include "TextFold.h"
+#include "search/TextFold.h"
 
 SearchQuery::SearchQuery(QStringView typed, bool kanaAlike)
     : m_typed(typed.toString())

@@ -1,6 +1,6 @@
-#include "SearchRunner.h"
+#include "search/SearchRunner.h"
 
-#include "CorpusSearch.h"
+#include "search/CorpusSearch.h"
 
 SearchRunner::SearchRunner(Snapshots snapshots, Deliver deliver)
     : m_snapshots(std::move(snapshots))

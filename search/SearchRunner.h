@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CorpusSnapshot.h"
-#include "SearchQuery.h"
-#include "SearchResults.h"
+#include "search/CorpusSnapshot.h"
+#include "search/SearchQuery.h"
+#include "search/SearchResults.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,10 +1,10 @@
-#include "SearchService.h"
+#include "search/SearchService.h"
 
-#include "EntryReader.h"
-#include "JournalListing.h"
-#include "JournalSweep.h"
-#include "SearchCacheFile.h"
-#include "SearchRunner.h"
+#include "search/EntryReader.h"
+#include "search/JournalListing.h"
+#include "search/JournalSweep.h"
+#include "search/SearchCacheFile.h"
+#include "search/SearchRunner.h"
 
 #include <QDir>
 #include <QFileSystemWatcher>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CorpusSnapshot.h"
-#include "CorpusStore.h"
-#include "SearchQuery.h"
-#include "SearchResults.h"
+#include "search/CorpusSnapshot.h"
+#include "search/CorpusStore.h"
+#include "search/SearchQuery.h"
+#include "search/SearchResults.h"
 
 #include <QByteArrayView>
 #include <QObject>

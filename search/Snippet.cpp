@@ -1,4 +1,4 @@
-#include "Snippet.h"
+#include "search/Snippet.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorpusChunk.h"
+#include "search/CorpusChunk.h"
 
 #include <QString>
 

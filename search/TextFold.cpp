@@ -1,6 +1,6 @@
-#include "TextFold.h"
+#include "search/TextFold.h"
 
-#include "Cp932.h"
+#include "platform/Cp932.h"
 
 #include <QChar>
 

@@ -1,6 +1,6 @@
-#include "WordMatcher.h"
+#include "search/WordMatcher.h"
 
-#include "TextFold.h"
+#include "search/TextFold.h"
 
 #include <bit>
 

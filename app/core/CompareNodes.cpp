@@ -1,8 +1,8 @@
-#include "CompareNodes.h"
+#include "app/core/CompareNodes.h"
 
-#include "Cp932.h"
-#include "EntryTitle.h"
-#include "TreeNode.h"
+#include "app/core/TreeNode.h"
+#include "entries/core/EntryTitle.h"
+#include "platform/Cp932.h"
 
 #include <QByteArrayView>
 

@@ -1,7 +1,7 @@
-#include "DayChange.h"
+#include "app/core/DayChange.h"
 
-#include "IniFile.h"
-#include "SettingsKeys.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsKeys.h"
 
 bool DayChange::due(QDate today)
 {

@@ -1,8 +1,8 @@
-#include "EntryPreview.h"
+#include "app/core/EntryPreview.h"
 
-#include "EntryEncoding.h"
-#include "EntryFiles.h"
-#include "EntryTitle.h"
+#include "entries/core/EntryEncoding.h"
+#include "entries/core/EntryFiles.h"
+#include "entries/core/EntryTitle.h"
 
 std::optional<QString> EntryPreview::firstLine(QByteArrayView title)
 {

@@ -1,10 +1,10 @@
-#include "IndexStore.h"
+#include "app/core/IndexStore.h"
 
-#include "AppError.h"
-#include "AtomicFile.h"
-#include "FileFingerprint.h"
-#include "FileMessages.h"
-#include "TreeNodes.h"
+#include "app/core/TreeNodes.h"
+#include "platform/AppError.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileFingerprint.h"
+#include "platform/FileMessages.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "NodeLookup.h"
+#include "app/core/NodeLookup.h"
 
-#include "TreeNodes.h"
+#include "app/core/TreeNodes.h"
 
 namespace {
 

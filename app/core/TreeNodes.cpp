@@ -1,10 +1,10 @@
-#include "TreeNodes.h"
+#include "app/core/TreeNodes.h"
 
-#include "AppError.h"
-#include "AtomicFile.h"
-#include "Cp932.h"
-#include "FileMessages.h"
-#include "TreeFile.h"
+#include "platform/AppError.h"
+#include "platform/AtomicFile.h"
+#include "platform/Cp932.h"
+#include "platform/FileMessages.h"
+#include "platform/TreeFile.h"
 
 #include <QFile>
 #include <QFileInfo>

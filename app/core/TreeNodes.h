@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileFingerprint.h"
-#include "TreeNode.h"
+#include "app/core/TreeNode.h"
+#include "platform/FileFingerprint.h"
 
 #include <QAbstractItemModel>
 #include <QByteArrayView>

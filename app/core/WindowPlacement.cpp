@@ -1,8 +1,8 @@
-#include "WindowPlacement.h"
+#include "app/core/WindowPlacement.h"
 
-#include "AppError.h"
-#include "IniFile.h"
-#include "SettingsKeys.h"
+#include "platform/AppError.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsKeys.h"
 
 #include <exception>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "EntryEncoding.h"
+#include "entries/core/EntryEncoding.h"
 
-#include "Cp932.h"
+#include "platform/Cp932.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,10 +1,10 @@
-#include "EntryFiles.h"
+#include "entries/core/EntryFiles.h"
 
-#include "AtomicFile.h"
-#include "Cp932.h"
-#include "EntryTitle.h"
-#include "EntryWrites.h"
-#include "TextLines.h"
+#include "entries/core/EntryTitle.h"
+#include "entries/core/EntryWrites.h"
+#include "platform/AtomicFile.h"
+#include "platform/Cp932.h"
+#include "platform/TextLines.h"
 
 #include <QFile>
 #include <QFileInfo>

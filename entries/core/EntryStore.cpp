@@ -1,10 +1,10 @@
-#include "EntryStore.h"
+#include "entries/core/EntryStore.h"
 
-#include "AppError.h"
-#include "EntryFiles.h"
-#include "EntryText.h"
-#include "EntryTitle.h"
-#include "FileMessages.h"
+#include "entries/core/EntryFiles.h"
+#include "entries/core/EntryText.h"
+#include "entries/core/EntryTitle.h"
+#include "platform/AppError.h"
+#include "platform/FileMessages.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "EntryText.h"
+#include "entries/core/EntryText.h"
 
-#include "Cp932.h"
-#include "TextLines.h"
+#include "platform/Cp932.h"
+#include "platform/TextLines.h"
 
 QString EntryText::toEditor(QByteArrayView bytes)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EntryEncoding.h"
+#include "entries/core/EntryEncoding.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
-#include "EntryTitle.h"
+#include "entries/core/EntryTitle.h"
 
-#include "Cp932.h"
-#include "DateText.h"
+#include "platform/Cp932.h"
+#include "platform/DateText.h"
 
 const QByteArray &EntryTitle::yearMarker()
 {

@@ -1,4 +1,4 @@
-#include "EntryWatch.h"
+#include "entries/core/EntryWatch.h"
 
 #include <QFileInfo>
 

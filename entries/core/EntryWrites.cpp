@@ -1,4 +1,4 @@
-#include "EntryWrites.h"
+#include "entries/core/EntryWrites.h"
 
 namespace {
 

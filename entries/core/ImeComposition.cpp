@@ -1,4 +1,4 @@
-#include "ImeComposition.h"
+#include "entries/core/ImeComposition.h"
 
 ImeComposition::Commit ImeComposition::event(QStringView preedit, QStringView commit, qsizetype replacementLength)
 {

@@ -1,8 +1,8 @@
-#include "RecoveryCheck.h"
+#include "entries/core/RecoveryCheck.h"
 
-#include "EntryStore.h"
-#include "EntryText.h"
-#include "FileFingerprint.h"
+#include "entries/core/EntryStore.h"
+#include "entries/core/EntryText.h"
+#include "platform/FileFingerprint.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecoveryStore.h"
+#include "entries/core/RecoveryStore.h"
 
 #include <QByteArray>
 #include <QList>

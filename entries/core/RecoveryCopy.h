@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileFingerprint.h"
+#include "platform/FileFingerprint.h"
 
 #include <QByteArray>
 #include <QDateTime>

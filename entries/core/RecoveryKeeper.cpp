@@ -1,6 +1,6 @@
-#include "RecoveryKeeper.h"
+#include "entries/core/RecoveryKeeper.h"
 
-#include "RecoveryStore.h"
+#include "entries/core/RecoveryStore.h"
 
 #include <QCoreApplication>
 #include <QEvent>

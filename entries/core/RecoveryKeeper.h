@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecoveryCopy.h"
+#include "entries/core/RecoveryCopy.h"
 
 #include <QObject>
 #include <QTimer>

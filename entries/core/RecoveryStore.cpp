@@ -1,7 +1,7 @@
-#include "RecoveryStore.h"
+#include "entries/core/RecoveryStore.h"
 
-#include "AtomicFile.h"
-#include "UserDirs.h"
+#include "platform/AtomicFile.h"
+#include "platform/UserDirs.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

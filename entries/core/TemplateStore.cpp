@@ -1,9 +1,9 @@
-#include "TemplateStore.h"
+#include "entries/core/TemplateStore.h"
 
-#include "IniFile.h"
-#include "SettingsKeys.h"
-#include "TemplateText.h"
-#include "VirtualKey.h"
+#include "entries/core/TemplateText.h"
+#include "entries/core/VirtualKey.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsKeys.h"
 
 bool TemplateStore::isTemplateKey(int virtualKey)
 {

@@ -1,4 +1,4 @@
-#include "TemplateText.h"
+#include "entries/core/TemplateText.h"
 
 QByteArray TemplateText::fill(QByteArrayView text, QDate today)
 {

@@ -1,7 +1,7 @@
-#include "ViewSettings.h"
+#include "entries/core/ViewSettings.h"
 
-#include "IniFile.h"
-#include "SettingsKeys.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsKeys.h"
 
 std::optional<qint32> ViewSettings::fontSize()
 {

@@ -1,4 +1,4 @@
-#include "VirtualKey.h"
+#include "entries/core/VirtualKey.h"
 
 #include <Qt>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Cp932.h"
-#include "FMain.h"
-#include "TreeNodes.h"
+#include "app/FMain.h"
+#include "app/core/TreeNodes.h"
+#include "platform/Cp932.h"
 
 #include <QStringList>
 

@@ -1,13 +1,13 @@
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
-#include "ModalAnswer.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/gui/ModalAnswer.h"
+#include "tests/support/JournalFolder.h"
 
-#include "ArchiverSession.h"
-#include "Cp932.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "LhaHeader.h"
-#include "MemoEdit.h"
+#include "app/FMain.h"
+#include "app/backup/ArchiverSession.h"
+#include "archive/LhaHeader.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "platform/Cp932.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/support/JournalFolder.h"
 
-#include "Cp932.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "MemoEdit.h"
+#include "app/FMain.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "platform/Cp932.h"
 
 #include <QApplication>
 #include <QClipboard>

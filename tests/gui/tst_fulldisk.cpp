@@ -3,21 +3,21 @@
 // and the failure is reported in the words the user sees for that file.
 // The full disk is a file size limit in a forked child (FileSizeLimit).
 
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/support/JournalFolder.h"
 
-#include "AppError.h"
-#include "Archiver.h"
-#include "AtomicFile.h"
-#include "Cp932.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "FileMessages.h"
-#include "FileSizeLimit.h"
-#include "IniFile.h"
-#include "MemoEdit.h"
-#include "SeededRandom.h"
-#include "TreeNodes.h"
+#include "app/FMain.h"
+#include "app/core/TreeNodes.h"
+#include "archive/Archiver.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "platform/AppError.h"
+#include "platform/AtomicFile.h"
+#include "platform/Cp932.h"
+#include "platform/FileMessages.h"
+#include "platform/IniFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SeededRandom.h"
 
 #include <QDir>
 #include <QDirIterator>

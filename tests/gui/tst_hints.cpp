@@ -1,12 +1,12 @@
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/support/JournalFolder.h"
 
-#include "Cp932.h"
-#include "DateTreeView.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "MemoEdit.h"
-#include "TreeNodes.h"
+#include "app/DateTreeView.h"
+#include "app/FMain.h"
+#include "app/core/TreeNodes.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "platform/Cp932.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,10 +1,10 @@
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/support/JournalFolder.h"
 
-#include "DateTreeView.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "MemoEdit.h"
+#include "app/DateTreeView.h"
+#include "app/FMain.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -1,12 +1,12 @@
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/support/JournalFolder.h"
 
-#include "Application.h"
-#include "DatePicker.h"
-#include "DateTreeView.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "MemoEdit.h"
+#include "app/DatePicker.h"
+#include "app/DateTreeView.h"
+#include "app/FMain.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "launch/Application.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>

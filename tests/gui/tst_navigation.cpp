@@ -1,14 +1,14 @@
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
-#include "ModalAnswer.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/gui/ModalAnswer.h"
+#include "tests/support/JournalFolder.h"
 
-#include "Cp932.h"
-#include "DatePicker.h"
-#include "DateTreeView.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "MemoEdit.h"
-#include "TreeNodes.h"
+#include "app/DatePicker.h"
+#include "app/DateTreeView.h"
+#include "app/FMain.h"
+#include "app/core/TreeNodes.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "platform/Cp932.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

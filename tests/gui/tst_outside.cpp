@@ -3,21 +3,21 @@
 // editors, sync tools' conflict files, the index and the settings changed
 // outside, and the word between two runs on one journal.
 
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
-#include "OtherProgram.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/support/JournalFolder.h"
+#include "tests/support/OtherProgram.h"
 
-#include "Cp932.h"
-#include "DifferenceView.h"
-#include "EntryText.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "LhaHeader.h"
-#include "MemoEdit.h"
-#include "OutsideChangeBar.h"
-#include "RecoveryCheck.h"
-#include "RecoveryStore.h"
-#include "RunningInstance.h"
+#include "app/FMain.h"
+#include "archive/LhaHeader.h"
+#include "entries/DifferenceView.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "entries/OutsideChangeBar.h"
+#include "entries/core/EntryText.h"
+#include "entries/core/RecoveryCheck.h"
+#include "entries/core/RecoveryStore.h"
+#include "launch/RunningInstance.h"
+#include "platform/Cp932.h"
 
 #include <QApplication>
 #include <QDir>

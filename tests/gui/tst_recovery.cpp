@@ -2,22 +2,22 @@
 // keeps the window, a shutdown that makes every text safe first, the
 // restore of what an earlier run left, and the smaller guards around them.
 
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/support/JournalFolder.h"
 
-#include "Cp932.h"
-#include "DateTreeView.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "FileMessages.h"
-#include "FileSizeLimit.h"
-#include "IniFile.h"
-#include "MemoEdit.h"
-#include "ReadOnlyFolder.h"
-#include "RecoveryCheck.h"
-#include "RecoveryDialog.h"
-#include "RecoveryStore.h"
-#include "TreeNodes.h"
+#include "app/DateTreeView.h"
+#include "app/FMain.h"
+#include "app/core/TreeNodes.h"
+#include "app/recovery/RecoveryDialog.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "entries/core/RecoveryCheck.h"
+#include "entries/core/RecoveryStore.h"
+#include "platform/Cp932.h"
+#include "platform/FileMessages.h"
+#include "platform/IniFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QApplication>
 #include <QDir>

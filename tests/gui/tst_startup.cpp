@@ -1,16 +1,16 @@
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/support/JournalFolder.h"
 
-#include "AppError.h"
-#include "Cp932.h"
-#include "DatePicker.h"
-#include "DateTreeView.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "MemoEdit.h"
-#include "StartUp.h"
-#include "TreeFile.h"
-#include "TreeNodes.h"
+#include "app/DatePicker.h"
+#include "app/DateTreeView.h"
+#include "app/FMain.h"
+#include "app/core/TreeNodes.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "launch/StartUp.h"
+#include "platform/AppError.h"
+#include "platform/Cp932.h"
+#include "platform/TreeFile.h"
 
 #include <QAction>
 #include <QLineEdit>

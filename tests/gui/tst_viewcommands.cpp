@@ -1,12 +1,12 @@
-#include "GuiHelpers.h"
-#include "JournalFolder.h"
-#include "ModalAnswer.h"
+#include "tests/gui/GuiHelpers.h"
+#include "tests/gui/ModalAnswer.h"
+#include "tests/support/JournalFolder.h"
 
-#include "Cp932.h"
-#include "FAbout.h"
-#include "FMain.h"
-#include "FMemo.h"
-#include "MemoEdit.h"
+#include "about/FAbout.h"
+#include "app/FMain.h"
+#include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
+#include "platform/Cp932.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "Cp932Name.h"
+#include "tests/support/Cp932Name.h"
 
-#include "Cp932.h"
+#include "platform/Cp932.h"
 
 std::optional<QByteArray> Cp932Name::encode(QStringView name)
 {

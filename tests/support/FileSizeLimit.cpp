@@ -1,6 +1,6 @@
-#include "FileSizeLimit.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include "ChildRun.h"
+#include "tests/support/ChildRun.h"
 
 #include <csignal>
 #include <grp.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Clock.h"
-#include "ErrorBox.h"
+#include "platform/Clock.h"
+#include "platform/ErrorBox.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "ReaderCheck.h"
+#include "tests/support/ReaderCheck.h"
 
-#include "Cp932Name.h"
+#include "tests/support/Cp932Name.h"
 
 #include <QDir>
 #include <QFile>

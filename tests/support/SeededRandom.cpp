@@ -1,4 +1,4 @@
-#include "SeededRandom.h"
+#include "tests/support/SeededRandom.h"
 
 #include <QtEndian>
 

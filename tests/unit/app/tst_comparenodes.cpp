@@ -1,5 +1,5 @@
-#include "CompareNodes.h"
-#include "TreeNode.h"
+#include "app/core/CompareNodes.h"
+#include "app/core/TreeNode.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // The index file changed by another program while the tree is open: the
 // other version is kept beside it before the tree is written, once.
 
-#include "Cp932.h"
-#include "IndexStore.h"
-#include "JournalFolder.h"
-#include "OtherProgram.h"
-#include "TreeNodes.h"
+#include "app/core/IndexStore.h"
+#include "app/core/TreeNodes.h"
+#include "platform/Cp932.h"
+#include "tests/support/JournalFolder.h"
+#include "tests/support/OtherProgram.h"
 
 #include <QFile>
 #include <QTest>

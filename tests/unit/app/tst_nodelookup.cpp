@@ -1,6 +1,6 @@
-#include "Cp932.h"
-#include "NodeLookup.h"
-#include "TreeNodes.h"
+#include "app/core/NodeLookup.h"
+#include "app/core/TreeNodes.h"
+#include "platform/Cp932.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "CompareNodes.h"
-#include "TreeNode.h"
-#include "TreeNodes.h"
+#include "app/core/CompareNodes.h"
+#include "app/core/TreeNode.h"
+#include "app/core/TreeNodes.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "WindowLayout.h"
+#include "app/core/WindowLayout.h"
 
 #include <QTest>
 

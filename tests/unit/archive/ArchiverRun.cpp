@@ -1,7 +1,7 @@
-#include "ArchiverRun.h"
+#include "tests/unit/archive/ArchiverRun.h"
 
-#include "AppError.h"
-#include "Cp932Name.h"
+#include "platform/AppError.h"
+#include "tests/support/Cp932Name.h"
 
 ArchiverRun ArchiverRun::in(const QString &folder, const QString &commandLine,
                             const Archiver::ProgressCallback &progress)

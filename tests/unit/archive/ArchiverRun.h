@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Archiver.h"
+#include "archive/Archiver.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "TestData.h"
+#include "tests/unit/archive/TestData.h"
 
-#include "SeededRandom.h"
+#include "tests/support/SeededRandom.h"
 
 QByteArray TestData::random(qsizetype size, quint32 seed)
 {

@@ -1,12 +1,12 @@
 // The back-up command: "a -rx Quillory.lzh *.exe *.qix *.ini *.txt" run
 // on a journal folder, checked with the real LHA readers.
 
-#include "ArchiverRun.h"
-#include "Cp932Name.h"
-#include "JournalFolder.h"
-#include "LhaMemberWalker.h"
-#include "ReaderCheck.h"
-#include "TestData.h"
+#include "archive/LhaMemberWalker.h"
+#include "tests/support/Cp932Name.h"
+#include "tests/support/ReaderCheck.h"
+#include "tests/unit/archive/ArchiverRun.h"
+#include "tests/unit/archive/BackupJournal.h"
+#include "tests/unit/archive/TestData.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,7 @@ class TestArchiver final : public QObject
 private Q_SLOTS:
     void freshArchive()
     {
-        JournalFolder journal;
+        BackupJournal journal;
         const ArchiverRun run = journal.backUp();
         QVERIFY2(run.done(), qPrintable(run.failure));
         QStringList added = run.result->added;
@@ -87,11 +87,11 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, taken);
         QTemporaryDir dir;
-        QVERIFY(JournalFolder::writeFile(dir.path(), name, QByteArray("x")));
-        const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand);
+        QVERIFY(BackupJournal::writeFile(dir.path(), name, QByteArray("x")));
+        const ArchiverRun run = ArchiverRun::in(dir.path(), BackupJournal::BackUpCommand);
         QVERIFY2(run.done(), qPrintable(run.failure));
         QCOMPARE(run.result->added.contains(name), taken);
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName)).contains(Cp932Name::storedPath(name)),
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(BackupJournal::ArchiveName)).contains(Cp932Name::storedPath(name)),
                  taken);
     }
 
@@ -145,7 +145,7 @@ private Q_SLOTS:
              {QStringLiteral("top.txt"), QStringLiteral(".hidden.txt"), QStringLiteral(".cache/c.txt"),
               QStringLiteral(u"11月/b.txt"), QStringLiteral(u"11月/x.ini"), QStringLiteral(u"11月/Quillory.lzh.AbC123"),
               QStringLiteral(u"2000年/11月/c.TXT"), QStringLiteral("notes.md")})
-            QVERIFY(JournalFolder::writeFile(dir.path(), name, name.toUtf8()));
+            QVERIFY(BackupJournal::writeFile(dir.path(), name, name.toUtf8()));
         const ArchiverRun run = ArchiverRun::in(dir.path(), command);
         QVERIFY2(run.done(), qPrintable(run.failure));
         QCOMPARE(run.result->added, added);
@@ -155,8 +155,8 @@ private Q_SLOTS:
     void quotedNamesKeepTheirBlanks()
     {
         QTemporaryDir dir;
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("my notes.txt"), QByteArray("notes")));
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("my"), QByteArray("not this")));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("my notes.txt"), QByteArray("notes")));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("my"), QByteArray("not this")));
         const ArchiverRun run = ArchiverRun::in(dir.path(), QStringLiteral("a \"back up.lzh\" \"my notes.txt\""));
         QVERIFY2(run.done(), qPrintable(run.failure));
         QCOMPARE(run.result->added, QStringList{QStringLiteral("my notes.txt")});
@@ -170,7 +170,7 @@ private Q_SLOTS:
     // byte as before.
     void secondBackUp()
     {
-        JournalFolder journal;
+        BackupJournal journal;
         QVERIFY(journal.backUp().done());
         const QMap<QByteArray, QByteArray> before = membersOf(journal.archive());
         QCOMPARE(before.size(), journal.taken.size());
@@ -178,7 +178,7 @@ private Q_SLOTS:
         const QString changed = QStringLiteral(u"11月/2000年11月20日.TXT");
         const QString deleted = QStringLiteral(u"2000年/11月/2000年11月21日.TXT");
         journal.taken[changed] = TestData::prose(31000, 99);
-        QVERIFY(JournalFolder::writeFile(journal.root(), changed, journal.taken[changed]));
+        QVERIFY(BackupJournal::writeFile(journal.root(), changed, journal.taken[changed]));
         QVERIFY(QFile::remove(journal.path(deleted)));
 
         const ArchiverRun run = journal.backUp();
@@ -218,14 +218,14 @@ private Q_SLOTS:
     {
         QFETCH(int, level);
         QTemporaryDir dir;
-        const QString archive = QDir(dir.path()).filePath(JournalFolder::ArchiveName);
-        QVERIFY(JournalFolder::writeFile(dir.path(), JournalFolder::ArchiveName, TestData::jlhaArchive(level)));
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("h.txt"), QByteArray("new hello\n")));
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.ini"), QByteArray("[Main]\r\n")));
+        const QString archive = QDir(dir.path()).filePath(BackupJournal::ArchiveName);
+        QVERIFY(BackupJournal::writeFile(dir.path(), BackupJournal::ArchiveName, TestData::jlhaArchive(level)));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("h.txt"), QByteArray("new hello\n")));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("Quillory.ini"), QByteArray("[Main]\r\n")));
         const QByteArray oldMember = membersOf(archive).value("d/s.txt");
         QVERIFY(!oldMember.isEmpty());
 
-        const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand);
+        const ArchiverRun run = ArchiverRun::in(dir.path(), BackupJournal::BackUpCommand);
         QVERIFY2(run.done(), qPrintable(run.failure));
         QCOMPARE(run.result->kept, 1);
         QCOMPARE(run.result->replaced, QStringList{QStringLiteral("h.txt")});
@@ -251,7 +251,7 @@ private Q_SLOTS:
     void interruptedBackUpLeavesOldArchive()
     {
         QFETCH(int, when);
-        JournalFolder journal;
+        BackupJournal journal;
         QVERIFY(journal.backUp().done());
         const QByteArray before = readFile(journal.archive());
         const QStringList filesBefore = everything(journal.root());
@@ -295,10 +295,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         for (int i = 0; i < 600; ++i)
             QVERIFY(
-                JournalFolder::writeFile(dir.path(), QStringLiteral("d%1/%2.txt").arg(i % 7).arg(i), QByteArray("x")));
+                BackupJournal::writeFile(dir.path(), QStringLiteral("d%1/%2.txt").arg(i % 7).arg(i), QByteArray("x")));
         QList<Archiver::Progress> seen;
         const ArchiverRun run =
-            ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand, [&](const Archiver::Progress &p) {
+            ArchiverRun::in(dir.path(), BackupJournal::BackUpCommand, [&](const Archiver::Progress &p) {
                 seen.append(p);
                 return p.filesFound < 200;
             });
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last().stage, Archiver::Progress::Stage::Scanning);
         QVERIFY2(seen.last().filesFound < 600, qPrintable(QString::number(seen.last().filesFound)));
-        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::ArchiveName)));
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(BackupJournal::ArchiveName)));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
@@ -333,7 +333,7 @@ private Q_SLOTS:
     {
         QFETCH(int, kind);
         QFETCH(QString, message);
-        JournalFolder journal;
+        BackupJournal journal;
         QVERIFY(journal.backUp().done());
         QByteArray good = readFile(journal.archive());
         switch (kind) {
@@ -341,15 +341,15 @@ private Q_SLOTS:
             QVERIFY(QFile::setPermissions(journal.archive(), QFile::ReadOwner | QFile::ReadGroup));
             break;
         case 1:
-            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::ArchiveName, good.left(good.size() - 100)));
+            QVERIFY(BackupJournal::writeFile(journal.root(), BackupJournal::ArchiveName, good.left(good.size() - 100)));
             break;
         case 2:
             QVERIFY(QFile::remove(journal.archive()));
-            QVERIFY(QDir(journal.root()).mkdir(JournalFolder::ArchiveName));
+            QVERIFY(QDir(journal.root()).mkdir(BackupJournal::ArchiveName));
             break;
         case 3:
             good[20] = 3;
-            QVERIFY(JournalFolder::writeFile(journal.root(), JournalFolder::ArchiveName, good));
+            QVERIFY(BackupJournal::writeFile(journal.root(), BackupJournal::ArchiveName, good));
             break;
         }
         const QByteArray before = readFile(journal.archive());
@@ -367,15 +367,15 @@ private Q_SLOTS:
     void archiveDoesNotTakeItself()
     {
         QTemporaryDir dir;
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
         QVERIFY(
-            JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.Ab12Cd"), QByteArray("half an archive")));
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("Quillory.lzh.bak"), QByteArray("a copy")));
+            BackupJournal::writeFile(dir.path(), QStringLiteral("Quillory.lzh.Ab12Cd"), QByteArray("half an archive")));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("Quillory.lzh.bak"), QByteArray("a copy")));
         for (int round = 0; round < 2; ++round) {
             const ArchiverRun run = ArchiverRun::in(dir.path(), QStringLiteral("a -rx Quillory.lzh *"));
             QVERIFY2(run.done(), qPrintable(run.failure));
         }
-        QCOMPARE(membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName)).keys(),
+        QCOMPARE(membersOf(QDir(dir.path()).filePath(BackupJournal::ArchiveName)).keys(),
                  (QList<QByteArray>{"Quillory.lzh.bak", "a.txt"}));
     }
 
@@ -399,11 +399,11 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("a.txt"), QByteArray("a")));
         const ArchiverRun run = ArchiverRun::in(dir.path(), command);
         QVERIFY(!run.result);
         QCOMPARE(run.failure, message);
-        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(JournalFolder::ArchiveName)));
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(BackupJournal::ArchiveName)));
     }
 
     // Folders deeper than a header's 1024 bytes of folder names: the whole
@@ -439,9 +439,9 @@ private Q_SLOTS:
         }
         const QString deepPath = QString(QString(220, u'f') + u'/').repeated(5) + QStringLiteral("b.txt");
         if (deep)
-            QVERIFY(JournalFolder::writeFile(dir.path(), deepPath, QByteArray("b")));
-        const ArchiverRun run = ArchiverRun::in(dir.path(), JournalFolder::BackUpCommand);
-        const QString archive = QDir(dir.path()).filePath(JournalFolder::ArchiveName);
+            QVERIFY(BackupJournal::writeFile(dir.path(), deepPath, QByteArray("b")));
+        const ArchiverRun run = ArchiverRun::in(dir.path(), BackupJournal::BackUpCommand);
+        const QString archive = QDir(dir.path()).filePath(BackupJournal::ArchiveName);
         if (deep) {
             QVERIFY(!run.result);
             QCOMPARE(run.failure,
@@ -458,7 +458,7 @@ private Q_SLOTS:
     // of all, each file named as it is packed.
     void progressCountsMembers()
     {
-        JournalFolder journal;
+        BackupJournal journal;
         QList<Archiver::Progress> seen;
         const ArchiverRun run = journal.backUp([&](const Archiver::Progress &p) {
             seen.append(p);

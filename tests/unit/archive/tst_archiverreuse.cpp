@@ -2,16 +2,16 @@
 // files are packed again, and that the archive always comes out as a fresh
 // "a" of the same files makes it, whichever way each member was made.
 
-#include "AppError.h"
-#include "ArchiverRun.h"
-#include "ChildRun.h"
-#include "Cp932Name.h"
-#include "JournalFolder.h"
-#include "LhaMemberWalker.h"
-#include "MemberPacker.h"
-#include "ReaderCheck.h"
-#include "SeededRandom.h"
-#include "TestData.h"
+#include "archive/LhaMemberWalker.h"
+#include "archive/MemberPacker.h"
+#include "platform/AppError.h"
+#include "tests/support/ChildRun.h"
+#include "tests/support/Cp932Name.h"
+#include "tests/support/ReaderCheck.h"
+#include "tests/support/SeededRandom.h"
+#include "tests/unit/archive/ArchiverRun.h"
+#include "tests/unit/archive/BackupJournal.h"
+#include "tests/unit/archive/TestData.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -68,11 +68,11 @@ public:
     }
 
     QString path(const QString &relative) const { return QDir(m_dir.path()).filePath(relative); }
-    QString archive() const { return path(JournalFolder::ArchiveName); }
+    QString archive() const { return path(BackupJournal::ArchiveName); }
 
     void put(const QString &relative, const QByteArray &data, qint64 mtime = Mtime)
     {
-        QVERIFY(JournalFolder::writeFile(m_dir.path(), relative, data));
+        QVERIFY(BackupJournal::writeFile(m_dir.path(), relative, data));
         QVERIFY(setMtime(path(relative), mtime));
         files[relative] = data;
     }
@@ -181,7 +181,7 @@ private Q_SLOTS:
             QByteArray archive = readFile(shelf.archive());
             const qint64 at = old.header.offset + old.header.totalSize - old.header.packedSize / 2;
             archive[at] = char(archive[at] ^ 0x20);
-            QVERIFY(JournalFolder::writeFile(QFileInfo(shelf.archive()).path(), JournalFolder::ArchiveName, archive));
+            QVERIFY(BackupJournal::writeFile(QFileInfo(shelf.archive()).path(), BackupJournal::ArchiveName, archive));
             break;
         }
         default:
@@ -228,9 +228,9 @@ private Q_SLOTS:
     void otherWritersMembersArePackedAgain()
     {
         QTemporaryDir dir;
-        const QString archive = QDir(dir.path()).filePath(JournalFolder::ArchiveName);
-        QVERIFY(JournalFolder::writeFile(dir.path(), JournalFolder::ArchiveName, TestData::jlhaArchive(1)));
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("h.txt"), QByteArray("hello\n")));
+        const QString archive = QDir(dir.path()).filePath(BackupJournal::ArchiveName);
+        QVERIFY(BackupJournal::writeFile(dir.path(), BackupJournal::ArchiveName, TestData::jlhaArchive(1)));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("h.txt"), QByteArray("hello\n")));
         const ArchiverRun run = ArchiverRun::in(dir.path(), Command);
         QVERIFY2(run.done(), qPrintable(run.failure));
         QCOMPARE(run.result->replaced, QStringList{QStringLiteral("h.txt")});
@@ -330,7 +330,7 @@ private Q_SLOTS:
             for (qint64 done = 0; done < size; done += qint64(1) << 20)
                 QCOMPARE(file.write(random.bytes(qsizetype(1) << 20)), qint64(1) << 20);
         }
-        QVERIFY(JournalFolder::writeFile(dir.path(), QStringLiteral("small.txt"), TestData::prose(5000, 9)));
+        QVERIFY(BackupJournal::writeFile(dir.path(), QStringLiteral("small.txt"), TestData::prose(5000, 9)));
         const std::optional<ChildRun> child = ChildRun::run([&] {
             const ArchiverRun run = ArchiverRun::in(dir.path(), Command);
             return run.done() ? 0 : 1;
@@ -344,13 +344,13 @@ private Q_SLOTS:
         QVERIFY2(child->peakResidentKiB < 64 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(child->peakResidentKiB)));
 #endif
 
-        const QMap<QByteArray, Member> members = membersOf(QDir(dir.path()).filePath(JournalFolder::ArchiveName));
+        const QMap<QByteArray, Member> members = membersOf(QDir(dir.path()).filePath(BackupJournal::ArchiveName));
         QCOMPARE(members.keys(), (QList<QByteArray>{"huge.txt", "small.txt"}));
         QCOMPARE(members.value("huge.txt").header.method, QByteArray("-lh0-"));
         QCOMPARE(qint64(members.value("huge.txt").header.packedSize), size);
         QCOMPARE(members.value("small.txt").header.method, QByteArray("-lh5-"));
         const ReaderCheck::Run test = ReaderCheck::run(
-            QStringLiteral("lhasa"), {QStringLiteral("t"), QDir(dir.path()).filePath(JournalFolder::ArchiveName)});
+            QStringLiteral("lhasa"), {QStringLiteral("t"), QDir(dir.path()).filePath(BackupJournal::ArchiveName)});
         QVERIFY2(test.problem.isEmpty(), qPrintable(test.problem));
         QCOMPARE(test.exitCode, 0);
     }

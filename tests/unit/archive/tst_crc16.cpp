@@ -1,4 +1,4 @@
-#include "Crc16.h"
+#include "archive/Crc16.h"
 
 #include <QTest>
 

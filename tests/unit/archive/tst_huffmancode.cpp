@@ -1,5 +1,5 @@
-#include "HuffmanCode.h"
-#include "SeededRandom.h"
+#include "archive/HuffmanCode.h"
+#include "tests/support/SeededRandom.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "BitWriter.h"
-#include "Lh5Block.h"
-#include "Lh5Decoder.h"
-#include "Lh5Encoder.h"
-#include "SeededRandom.h"
-#include "TestData.h"
+#include "archive/BitWriter.h"
+#include "archive/Lh5Block.h"
+#include "archive/Lh5Decoder.h"
+#include "archive/Lh5Encoder.h"
+#include "tests/support/SeededRandom.h"
+#include "tests/unit/archive/TestData.h"
 
 #include <QTest>
 

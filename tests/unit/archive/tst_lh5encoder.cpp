@@ -1,5 +1,5 @@
-#include "Lh5Encoder.h"
-#include "TestData.h"
+#include "archive/Lh5Encoder.h"
+#include "tests/unit/archive/TestData.h"
 
 #include <QTest>
 #include <QThread>

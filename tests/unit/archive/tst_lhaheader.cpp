@@ -1,7 +1,7 @@
-#include "Crc16.h"
-#include "LhaHeader.h"
-#include "LhaMemberWalker.h"
-#include "TestData.h"
+#include "archive/Crc16.h"
+#include "archive/LhaHeader.h"
+#include "archive/LhaMemberWalker.h"
+#include "tests/unit/archive/TestData.h"
 
 #include <QtEndian>
 

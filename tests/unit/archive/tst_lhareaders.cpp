@@ -1,12 +1,12 @@
 // The writer against real readers: lhasa, 7-Zip and bsdtar must test
 // every archive without complaint and give back the exact names and bytes.
 
-#include "Cp932Name.h"
-#include "LhaMemberWalker.h"
-#include "LhaWriter.h"
-#include "ReaderCheck.h"
-#include "SeededRandom.h"
-#include "TestData.h"
+#include "archive/LhaMemberWalker.h"
+#include "archive/LhaWriter.h"
+#include "tests/support/Cp932Name.h"
+#include "tests/support/ReaderCheck.h"
+#include "tests/support/SeededRandom.h"
+#include "tests/unit/archive/TestData.h"
 
 #include <QSaveFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "PackingPool.h"
+#include "archive/PackingPool.h"
 
 #include <QTest>
 

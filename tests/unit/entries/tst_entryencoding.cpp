@@ -1,9 +1,9 @@
 // Which entry files are read as UTF-8: the cases another editor's files
 // bring, and the code page 932 texts that must never be taken for them.
 
-#include "Cp932.h"
-#include "EntryEncoding.h"
-#include "EntryText.h"
+#include "entries/core/EntryEncoding.h"
+#include "entries/core/EntryText.h"
+#include "platform/Cp932.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "EntryFiles.h"
-#include "EntryText.h"
+#include "entries/core/EntryFiles.h"
+#include "entries/core/EntryText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // An entry's file against what another program does to it while a window
 // holds it: what a look finds, and when a save writes or holds back.
 
-#include "AppError.h"
-#include "Cp932.h"
-#include "EntryStore.h"
-#include "EntryWatch.h"
-#include "JournalFolder.h"
-#include "OtherProgram.h"
+#include "entries/core/EntryStore.h"
+#include "entries/core/EntryWatch.h"
+#include "platform/AppError.h"
+#include "platform/Cp932.h"
+#include "tests/support/JournalFolder.h"
+#include "tests/support/OtherProgram.h"
 
 #include <QFile>
 #include <QSignalSpy>

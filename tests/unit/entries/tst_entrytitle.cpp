@@ -1,4 +1,4 @@
-#include "EntryTitle.h"
+#include "entries/core/EntryTitle.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "LineDiff.h"
+#include "entries/core/LineDiff.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "RecoveryCopy.h"
+#include "entries/core/RecoveryCopy.h"
 
 #include <QTest>
 #include <QTimeZone>

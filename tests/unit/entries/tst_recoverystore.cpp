@@ -1,8 +1,8 @@
-#include "Cp932.h"
-#include "JournalFolder.h"
-#include "RecoveryCheck.h"
-#include "RecoveryKeeper.h"
-#include "RecoveryStore.h"
+#include "entries/core/RecoveryCheck.h"
+#include "entries/core/RecoveryKeeper.h"
+#include "entries/core/RecoveryStore.h"
+#include "platform/Cp932.h"
+#include "tests/support/JournalFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

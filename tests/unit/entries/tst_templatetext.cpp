@@ -1,4 +1,4 @@
-#include "TemplateText.h"
+#include "entries/core/TemplateText.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "Cp932.h"
+#include "platform/Cp932.h"
 
 #include <QStringDecoder>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "AppError.h"
-#include "IntText.h"
+#include "platform/AppError.h"
+#include "platform/IntText.h"
 
 #include <QTest>
 

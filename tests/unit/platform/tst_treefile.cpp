@@ -1,4 +1,4 @@
-#include "TreeFile.h"
+#include "platform/TreeFile.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CorpusSearch.h"
-#include "CorpusStore.h"
-#include "Cp932.h"
-#include "JournalSweep.h"
-#include "SearchCacheFile.h"
+#include "platform/Cp932.h"
+#include "search/CorpusSearch.h"
+#include "search/CorpusStore.h"
+#include "search/JournalSweep.h"
+#include "search/SearchCacheFile.h"
 
 #include <QDateTime>
 #include <QDir>

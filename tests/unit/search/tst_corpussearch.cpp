@@ -1,9 +1,9 @@
-#include "SearchJournal.h"
+#include "tests/unit/search/SearchJournal.h"
 
-#include "OnThisDay.h"
-#include "SeededRandom.h"
-#include "Snippet.h"
-#include "TextFold.h"
+#include "search/OnThisDay.h"
+#include "search/Snippet.h"
+#include "search/TextFold.h"
+#include "tests/support/SeededRandom.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "OnThisDay.h"
-#include "SearchJournal.h"
-#include "Snippet.h"
+#include "search/OnThisDay.h"
+#include "search/Snippet.h"
+#include "tests/unit/search/SearchJournal.h"
 
 #include <QTest>
 

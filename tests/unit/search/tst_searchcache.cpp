@@ -1,7 +1,7 @@
-#include "SearchJournal.h"
+#include "tests/unit/search/SearchJournal.h"
 
-#include "SearchCacheFile.h"
-#include "UserDirs.h"
+#include "platform/UserDirs.h"
+#include "search/SearchCacheFile.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "SearchJournal.h"
+#include "tests/unit/search/SearchJournal.h"
 
-#include "SearchRunner.h"
+#include "search/SearchRunner.h"
 
 #include <QTest>
 

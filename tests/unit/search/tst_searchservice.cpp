@@ -1,6 +1,6 @@
-#include "SearchJournal.h"
+#include "tests/unit/search/SearchJournal.h"
 
-#include "SearchService.h"
+#include "search/SearchService.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "CorpusSearch.h"
-#include "SearchQuery.h"
-#include "TextFold.h"
+#include "search/CorpusSearch.h"
+#include "search/SearchQuery.h"
+#include "search/TextFold.h"
 
 #include <QTest>
 

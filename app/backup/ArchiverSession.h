@@ -1,0 +1,31 @@
+#pragma once
+
+#include "archive/Archiver.h"
+
+#include <optional>
+
+class QWidget;
+
+// The archiver as the back-up command meets it. It runs on a thread of its
+// own while this one waits, modal: the window stays painted and, once the
+// backup takes longer than a moment, a progress window shows how many
+// members are done of all (and, while the folders are scanned, how many
+// files were found) and lets the user stop it. A failure is shown with
+// the file and the reason; success shows nothing.
+class ArchiverSession final
+{
+public:
+    ArchiverSession() = delete;
+
+    // Nothing when it failed (the failure has been shown). `watch` hears
+    // every report on the archiver's thread; returning false stops the
+    // backup as the stop button does.
+    static std::optional<Archiver::Result> run(QWidget *parent, const QString &commandLine,
+                                               const Archiver::ProgressCallback &watch = {});
+
+    // The caption of the archiver's own windows.
+    static QString caption() { return QStringLiteral("Quillory バックアップ"); }
+
+    // How long a backup runs before its progress window shows.
+    static constexpr int ShowAfterMs = 300;
+};

@@ -1,0 +1,63 @@
+#include "launch/Launcher.h"
+
+#include "launch/Application.h"
+#include "launch/StartUp.h"
+#include "launch/core/CommandLine.h"
+#include "launch/core/QtJapanese.h"
+#include "launch/core/WorkFolder.h"
+#include "platform/ErrorBox.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+void write(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+int answer(int &argc, char **argv, const CommandLine &line, Language language)
+{
+    // No display is needed to print help, so no window system is asked for.
+    QCoreApplication app(argc, argv);
+    std::optional<QtJapanese> qtJapanese;
+    if (language == Language::Japanese)
+        qtJapanese.emplace();
+    write(line.request() == CommandLine::Request::Mistake ? stderr : stdout, line.answer());
+    return line.exitCode();
+}
+
+} // namespace
+
+int Launcher::run(int &argc, char **argv)
+{
+    const Language language = CommandLine::systemLanguage();
+    const CommandLine line(CommandLine::arguments(argc, argv), language);
+    if (line.request() != CommandLine::Request::Run)
+        return answer(argc, argv, line, language);
+
+    WorkFolder::Outcome folder;
+    if (line.defaultFolder())
+        folder = WorkFolder::enterDefault();
+    else if (!line.folder().isEmpty())
+        folder = WorkFolder::enter(line.folder());
+
+    if (folder.problem != WorkFolder::Problem::None) {
+        const QChar stop = language == Language::Japanese ? u'。' : u'.';
+        write(stderr, QStringLiteral("quillory: %1%2\n").arg(WorkFolder::message(folder, language), stop));
+        if (line.defaultFolder()) {
+            // Started from the desktop menu, there is no terminal to read
+            // the message on.
+            Application app(argc, argv);
+            ErrorBox::show(WorkFolder::message(folder, Language::Japanese));
+        }
+        return 2;
+    }
+
+    Application app(argc, argv);
+    return StartUp::run();
+}
