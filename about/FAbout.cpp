@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+namespace Quillory {
+
 TAboutForm *AboutForm = nullptr;
 
 namespace {
@@ -95,3 +97,5 @@ void TAboutForm::showEvent(QShowEvent *event)
     }
     QDialog::showEvent(event);
 }
+
+} // namespace Quillory

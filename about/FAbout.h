@@ -5,6 +5,8 @@
 class QLabel;
 class QPushButton;
 
+namespace Quillory {
+
 // The About window: built once, shown modally whenever it is asked for.
 class TAboutForm final : public QDialog
 {
@@ -24,3 +26,5 @@ protected:
 };
 
 extern TAboutForm *AboutForm;
+
+} // namespace Quillory

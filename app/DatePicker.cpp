@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QLocale>
 
+namespace Quillory {
+
 DatePicker::DatePicker(QWidget *parent)
     : QDateEdit(parent)
 {
@@ -29,3 +31,5 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
     }
     return QDateEdit::eventFilter(watched, event);
 }
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include <QDateEdit>
 
+namespace Quillory {
+
 // A date field with a drop-down calendar that tells when the calendar
 // closes, whether a day was picked or the calendar was dismissed. Changing
 // the date in the field itself tells nothing.
@@ -24,3 +26,5 @@ protected:
 private:
     QWidget *m_popup = nullptr;
 };
+
+} // namespace Quillory

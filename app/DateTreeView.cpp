@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+namespace Quillory {
+
 DateTreeView::DateTreeView(QWidget *parent)
     : QTreeView(parent)
 {
@@ -53,3 +55,5 @@ void DateTreeView::mouseReleaseEvent(QMouseEvent *event)
             Q_EMIT treeClicked();
     }
 }
+
+} // namespace Quillory

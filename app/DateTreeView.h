@@ -2,6 +2,8 @@
 
 #include <QTreeView>
 
+namespace Quillory {
+
 // The date tree's view. A click anywhere in it (on a node or on empty
 // space) is reported once the button is released, after the click has
 // selected what it selects; selecting from code or with the keyboard is no
@@ -25,3 +27,5 @@ protected:
 private:
     bool m_leftPressed = false;
 };
+
+} // namespace Quillory

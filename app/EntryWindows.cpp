@@ -5,6 +5,8 @@
 
 #include <QMdiArea>
 
+namespace Quillory {
+
 EntryWindows::EntryWindows(QMdiArea *area)
     : m_area(area)
 {
@@ -62,3 +64,5 @@ void EntryWindows::destroyAll() const
     for (QList<TMemoForm *> forms = all(); !forms.isEmpty(); forms = all())
         delete forms.first();
 }
+
+} // namespace Quillory

@@ -4,6 +4,9 @@
 #include <QList>
 
 class QMdiArea;
+
+namespace Quillory {
+
 class TMemoForm;
 
 // The entry windows inside the main window's frame: finding one by its
@@ -33,3 +36,5 @@ public:
 private:
     QMdiArea *m_area;
 };
+
+} // namespace Quillory

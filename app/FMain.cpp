@@ -48,6 +48,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+namespace Quillory {
+
 TMainForm *MainForm = nullptr;
 
 namespace {
@@ -544,3 +546,5 @@ void TMainForm::shutDown()
     });
     failures.showTogether();
 }
+
+} // namespace Quillory

@@ -10,12 +10,6 @@
 #include <functional>
 #include <memory>
 
-class DatePicker;
-class EntryWindows;
-class MainWindowPlacement;
-class HintDispatcher;
-class DateTreeView;
-class TreeImages;
 class QAction;
 class QFrame;
 class QLabel;
@@ -23,6 +17,15 @@ class QLineEdit;
 class QMdiArea;
 class QMenu;
 class QToolButton;
+
+namespace Quillory {
+
+class DatePicker;
+class EntryWindows;
+class MainWindowPlacement;
+class HintDispatcher;
+class DateTreeView;
+class TreeImages;
 class SearchController;
 class SearchPane;
 class TMemoForm;
@@ -144,3 +147,5 @@ private:
 };
 
 extern TMainForm *MainForm;
+
+} // namespace Quillory

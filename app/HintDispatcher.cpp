@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+namespace Quillory {
+
 namespace {
 
 const char ShowHintProperty[] = "ShowHint";
@@ -93,3 +95,5 @@ bool HintDispatcher::eventFilter(QObject *watched, QEvent *event)
     }
     return true;
 }
+
+} // namespace Quillory

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace Quillory {
+
 // The application's hint event: every tool tip of every control is asked
 // for here first, as hints were on the system the program comes from. A
 // control takes part when its ShowHint property is on. The hint's area is
@@ -32,3 +34,5 @@ private:
     Handler m_handler;
     QPointer<QWidget> m_shownFor; // the control whose hint is out
 };
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace Quillory {
+
 // What the hint handler is told about the hint about to be shown.
 struct HintInfo
 {
@@ -12,3 +14,5 @@ struct HintInfo
     QPoint CursorPos; // the pointer in that control's client coordinates
     QRect CursorRect; // where the pointer may move without a new hint
 };
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace Quillory {
+
 MainWindowPlacement::MainWindowPlacement(QWidget *window)
     : QObject(window)
     , m_window(window)
@@ -81,3 +83,5 @@ void MainWindowPlacement::correctOuterSize()
                      m_outerSizeWanted.height() >= 0 ? m_outerSizeWanted.height() - frame.height()
                                                      : m_window->height());
 }
+
+} // namespace Quillory

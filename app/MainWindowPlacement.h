@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace Quillory {
+
 // Puts the main window where the settings file says and reads back where it
 // is. The settings give the outer frame's size, which is known only once
 // the window is on screen with its frame: the size is corrected then, once.
@@ -33,3 +35,5 @@ private:
     QSize m_outerSizeWanted{-1, -1};
     bool m_settled = false;
 };
+
+} // namespace Quillory

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace Quillory {
+
 namespace {
 
 // A small calendar leaf with a coloured binding: the colour tells the level.
@@ -49,3 +51,5 @@ QVariantList TreeImages::decorations() const
         list.append(icon);
     return list;
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QVariantList>
 
+namespace Quillory {
+
 // The tree's three 16 by 16 pictures, one per level: year, month, day.
 class TreeImages final : public QObject
 {
@@ -20,3 +22,5 @@ public:
 private:
     QList<QIcon> m_images;
 };
+
+} // namespace Quillory

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 namespace {
 
 // The windows to arrange, front to back.
@@ -49,3 +51,5 @@ void WindowArrangement::cascade(QMdiArea *area)
         windows[i]->raise();
     }
 }
+
+} // namespace Quillory

@@ -11,6 +11,9 @@
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+
+namespace Quillory {
+
 #endif
 
 namespace {
@@ -115,3 +118,5 @@ void ArchiveOutput::commit()
     FileFailure::check([this] { return m_out.commit(); }, CannotWriteArchive, m_archiveName,
                        [this](int errorNumber) { return reason(errorNumber); });
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace Quillory {
+
 class OldArchive;
 
 // The new archive, written beside the old one through the atomic file:
@@ -38,3 +40,5 @@ private:
     AtomicFile m_out;
     qint64 m_writtenBack = 0; // bytes from the start the system was asked to write out
 };
+
+} // namespace Quillory

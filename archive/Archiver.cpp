@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace Quillory {
+
 namespace {
 
 const QString CannotTakeFile = QStringLiteral(u"ファイル %1 を書庫に入れられません: %2");
@@ -354,3 +356,5 @@ Archiver::Result Archiver::pack(const OldArchive &old, const QList<Source> &sour
     }
     return result;
 }
+
+} // namespace Quillory

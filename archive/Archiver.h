@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace Quillory {
+
 class ArchiveOutput;
 class OldArchive;
 
@@ -99,3 +101,5 @@ private:
     ProgressCallback m_progress;
     int m_threads = 0;
 };
+
+} // namespace Quillory

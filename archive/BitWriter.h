@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+namespace Quillory {
+
 // Collects an -lh5- stream: every field and every code goes out most
 // significant bit first. A mark taken before a block lets the encoder take
 // the block back and write it again in another shape. The buffer is kept
@@ -122,3 +124,5 @@ private:
     std::uint64_t m_pending = 0;
     int m_pendingBits = 0;
 };
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace Quillory {
+
 namespace {
 
 // Eight tables: table[k][b] is the CRC of byte b followed by k zero bytes,
@@ -53,3 +55,5 @@ quint16 Crc16::of(QByteArrayView bytes)
     crc.add(bytes);
     return crc.value();
 }
+
+} // namespace Quillory

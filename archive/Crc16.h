@@ -2,6 +2,8 @@
 
 #include <QByteArrayView>
 
+namespace Quillory {
+
 // The 16-bit check value that LHA stores for member data and for level-2
 // headers: polynomial 0x8005 taken LSB first (0xA001), starting at 0, no
 // final inversion.
@@ -18,3 +20,5 @@ public:
 private:
     quint16 m_value = 0;
 };
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace Quillory {
+
 QString FileFailure::reason(int errorNumber, const QString &systemText)
 {
     switch (errorNumber) {
@@ -37,3 +39,5 @@ QString FileFailure::reason(const QFileDevice &device, int errorNumber)
         return reason(ENOSPC, device.errorString());
     return reason(errorNumber, device.errorString());
 }
+
+} // namespace Quillory

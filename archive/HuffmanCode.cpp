@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace Quillory {
+
 void HuffmanCode::lengths(std::span<const quint32> counts, int maxLength, std::span<quint8> result)
 {
     Q_ASSERT(counts.size() <= std::size_t(MaxSymbols) && result.size() == counts.size());
@@ -116,3 +118,5 @@ std::vector<quint16> HuffmanCode::codes(std::span<const quint8> lengths)
     codes(lengths, result);
     return result;
 }
+
+} // namespace Quillory

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace Quillory {
+
 namespace {
 
 constexpr int TableSymbols = 19; // NT
@@ -234,3 +236,5 @@ void Lh5Block::write(BitWriter &out) const
         }
     }
 }
+
+} // namespace Quillory

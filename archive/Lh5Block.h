@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace Quillory {
+
 class BitWriter;
 
 // One -lh5- block before it is coded: the literals and matches in the
@@ -68,3 +70,5 @@ private:
     std::array<quint32, CharSymbols> m_charCounts{};
     std::array<quint32, PositionSymbols> m_positionCounts{};
 };
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 namespace {
 
 // Lengths of a code for `counts`; a symbol the block did not use is
@@ -49,3 +51,5 @@ void Lh5Costs::learn(const Lh5Block &block)
     }
     m_averageLiteral = literals > 0 ? int(bits / literals) : 8 * Scale;
 }
+
+} // namespace Quillory

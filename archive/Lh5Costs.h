@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 
+namespace Quillory {
+
 // What a code is likely to cost in the block being built, in 1/16 bits,
 // taken from the Huffman tables of the block before. The parser uses it
 // to leave out matches that cost more than the literals they replace and
@@ -44,3 +46,5 @@ private:
     std::array<int, Lh5Block::PositionSymbols> m_position{};
     int m_averageLiteral = 8 * Scale;
 };
+
+} // namespace Quillory

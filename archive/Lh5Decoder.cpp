@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace Quillory {
+
 namespace {
 
 constexpr int TableSymbols = 19; // NT
@@ -433,3 +435,5 @@ bool Lh5Decoder::decode(QByteArrayView packed, qint64 size, const Output &output
         },
         size, output);
 }
+
+} // namespace Quillory

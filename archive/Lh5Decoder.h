@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+namespace Quillory {
+
 // Unpacks an -lh5- stream, to prove that a member of an old archive holds
 // exactly the bytes of a file before it is copied instead of packed again.
 // It is as strict as the strictest readers: complete codes only, no match
@@ -38,3 +40,5 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+} // namespace Quillory

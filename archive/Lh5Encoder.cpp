@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace Quillory {
+
 namespace {
 
 // Writes `before` (if any) and `last`; keeps them only when the last
@@ -494,3 +496,5 @@ Lh5Encoder::Outcome Lh5Encoder::encodeStream(qint64 size, const ReadAt &read, co
         return Outcome::Cancelled;
     return Outcome::Packed;
 }
+
+} // namespace Quillory

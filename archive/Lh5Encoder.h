@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace Quillory {
+
 // Packs bytes into an -lh5- stream: 8 KiB sliding window, hash-chain
 // match search with lazy evaluation, one set of Huffman tables per block.
 class Lh5Encoder final
@@ -136,3 +138,5 @@ private:
 
     Settings m_settings;
 };
+
+} // namespace Quillory

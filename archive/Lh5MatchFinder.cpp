@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 
+namespace Quillory {
+
 namespace {
 
 // Loads are little-endian, so that the first differing byte of two loads
@@ -134,3 +136,5 @@ int Lh5MatchFinder::find(qsizetype pos, qsizetype end, int shorter, const Lh5Cos
     }
     return found;
 }
+
+} // namespace Quillory

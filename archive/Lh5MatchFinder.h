@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace Quillory {
+
 // Finds earlier copies of the bytes at a position within the 8 KiB window.
 // Places sharing four bytes are chained, newest first, and walked up to a
 // limit; places sharing only three bytes are remembered one per hash, as
@@ -60,3 +62,5 @@ private:
     std::unique_ptr<std::int32_t[]> m_head3;
     std::unique_ptr<quint16[]> m_chain;
 };
+
+} // namespace Quillory

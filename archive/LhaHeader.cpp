@@ -8,6 +8,8 @@
 #include <numeric>
 #include <tuple>
 
+namespace Quillory {
+
 namespace {
 
 constexpr char PathSeparator = '/';
@@ -320,3 +322,5 @@ std::optional<LhaMember> LhaHeader::read(QByteArrayView window, qint64 offset, q
     }
     return member;
 }
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace Quillory {
+
 // One member of an LHA archive as its header describes it, plus, for a
 // member read from an existing archive, where its bytes lie.
 struct LhaMember
@@ -25,3 +27,5 @@ struct LhaMember
     qint64 offset = 0; // first header byte in the archive
     qint64 totalSize = 0; // header and data
 };
+
+} // namespace Quillory

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // Goes through the members of a whole archive in order, up to the zero byte
 // that closes it or the end of the bytes (readers stop at either). The walk
 // ends at the first header that cannot be read; problem() and offset() then
@@ -44,3 +46,5 @@ private:
     qint64 m_offset = 0;
     LhaHeader::Problem m_problem = LhaHeader::Problem::None;
 };
+
+} // namespace Quillory

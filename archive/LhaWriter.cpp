@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+namespace Quillory {
+
 namespace {
 
 constexpr quint16 RegularFile = 0100000;
@@ -111,3 +113,5 @@ bool LhaWriter::finish()
 {
     return writeBytes(QByteArrayView("\0", 1));
 }
+
+} // namespace Quillory

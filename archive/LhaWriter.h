@@ -8,6 +8,8 @@
 
 class QIODevice;
 
+namespace Quillory {
+
 // Writes an LHA archive member by member to a device: level-2 headers,
 // data packed with -lh5- or stored with -lh0- where packing does not pay.
 // Members of an older archive can be copied in unchanged.
@@ -61,3 +63,5 @@ private:
     QString m_error;
     bool m_cancelled = false;
 };
+
+} // namespace Quillory

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 
+namespace Quillory {
+
 namespace {
 
 const QString CannotReadFile = QStringLiteral(u"ファイル %1 を読めません: %2");
@@ -285,3 +287,5 @@ MemberPacker::Streamed MemberPacker::packStreamed(const Source &source, const Lh
     out.truncate(out.position());
     return Streamed::Packed;
 }
+
+} // namespace Quillory

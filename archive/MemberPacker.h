@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace Quillory {
+
 class ArchiveOutput;
 class OldArchive;
 
@@ -87,3 +89,5 @@ private:
     const OldArchive &m_old;
     Lh5Encoder m_encoder;
 };
+
+} // namespace Quillory

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace Quillory {
+
 namespace {
 
 const QString CannotReadArchive = QStringLiteral(u"書庫 %1 を読めません: %2");
@@ -133,3 +135,5 @@ std::optional<QByteArray> OldArchive::dataOf(const LhaMember &member) const
         return std::nullopt;
     return data;
 }
+
+} // namespace Quillory

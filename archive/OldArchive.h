@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 
+namespace Quillory {
+
 // The archive as it was before this run: its members, read header by
 // header, and their bytes, read on demand from any thread. It is read,
 // never mapped, so that another program shortening it meanwhile makes a
@@ -59,3 +61,5 @@ private:
     mutable std::array<Part, KeptParts> m_parts;
     mutable int m_nextPart = 0; // the one to give up next
 };
+
+} // namespace Quillory

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace Quillory {
+
 // Runs numbered jobs on several threads and hands their results to one
 // thread, the taker, strictly in order. Jobs start in order and at most
 // `ahead` beyond the oldest result not yet taken. The taker is one of the
@@ -178,3 +180,5 @@ private:
     bool m_takerWaits = false;
     bool m_stopping = false;
 };
+
+} // namespace Quillory

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace Quillory {
+
 ReadOnlyFile::~ReadOnlyFile()
 {
     close();
@@ -107,3 +109,5 @@ qint64 ReadOnlyFile::readAtMost(qint64 offset, char *into, qint64 size) const
     }
     return n;
 }
+
+} // namespace Quillory

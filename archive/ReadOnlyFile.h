@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace Quillory {
+
 // A file opened for reading, for several threads at once: every read names
 // its offset, so no thread moves another's place. What it says of itself
 // comes from the open file, not from its name, so it stays true of the
@@ -52,3 +54,5 @@ private:
     quint16 m_permissions = 0;
     bool m_regular = false;
 };
+
+} // namespace Quillory

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+namespace Quillory {
+
 namespace {
 
 // Zipf's law over `count` ranks, as word frequencies in real text follow:
@@ -514,3 +516,5 @@ QByteArray BenchText::japanese(qsizetype size)
 {
     return japaneseProse(size);
 }
+
+} // namespace Quillory

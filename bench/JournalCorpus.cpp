@@ -9,6 +9,8 @@
 
 #include <iterator>
 
+namespace Quillory {
+
 namespace {
 
 template<typename T, size_t N>
@@ -209,3 +211,5 @@ JournalCorpus::Written JournalCorpus::write(const QString &folder, int firstYear
     }
     return written;
 }
+
+} // namespace Quillory

@@ -2,13 +2,15 @@
 
 #include <QString>
 
+namespace Quillory {
+
 // What else the machine is doing, for a benchmark to print beside its
 // figures: the load averages as the system gives them, "?" where it does
 // not.
-class MachineLoad final
-{
-public:
-    MachineLoad() = delete;
+namespace MachineLoad {
 
-    static QString averages();
-};
+QString averages();
+
+} // namespace MachineLoad
+
+} // namespace Quillory

@@ -53,6 +53,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Quillory;
+
 namespace {
 
 const QString BackUpCommand = QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt");

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace Quillory;
+
 namespace {
 
 QByteArray readAll(const QString &path)

@@ -38,6 +38,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Quillory;
+
 namespace {
 
 QByteArray label(int number, const QByteArray &marker)

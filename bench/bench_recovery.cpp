@@ -22,6 +22,8 @@
 #include <functional>
 #include <vector>
 
+using namespace Quillory;
+
 namespace {
 
 // Lines of Japanese prose of about `bytes` bytes in code page 932.

@@ -46,6 +46,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Quillory;
+
 namespace {
 
 constexpr int FirstYear = 1925;

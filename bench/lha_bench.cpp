@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace Quillory;
+
 namespace {
 
 std::optional<QByteArray> encodeName(QStringView name)

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+namespace Quillory {
+
 DifferenceView::DifferenceView(const QString &title, const QString &difference, QWidget *parent)
     : QDialog(parent)
     , Text(new QPlainTextEdit(this))
@@ -21,3 +23,5 @@ DifferenceView::DifferenceView(const QString &title, const QString &difference, 
     column->addWidget(close);
     resize(640, 480);
 }
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 class QPlainTextEdit;
 
+namespace Quillory {
+
 // Shows how two versions of an entry differ, line by line (LineDiff's
 // text), in a window of its own that changes nothing.
 class DifferenceView final : public QDialog
@@ -15,3 +17,5 @@ public:
 
     QPlainTextEdit *Text;
 };
+
+} // namespace Quillory

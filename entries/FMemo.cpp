@@ -30,6 +30,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+namespace Quillory {
+
 TMemoForm *MemoForm = nullptr;
 
 namespace {
@@ -592,3 +594,5 @@ void TMemoForm::setFontSize(qint32 points)
         font.setPixelSize(qMax(1, qRound(-points * 96.0 / 72.0)));
     Memo->setFont(font);
 }
+
+} // namespace Quillory

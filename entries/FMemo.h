@@ -10,11 +10,14 @@
 
 #include <optional>
 
+class QLabel;
+class QMdiArea;
+
+namespace Quillory {
+
 class EntryWatch;
 class MemoEdit;
 class OutsideChangeBar;
-class QLabel;
-class QMdiArea;
 class RecoveryKeeper;
 
 // The editor window of one entry. It reads the entry's text when it is
@@ -151,3 +154,5 @@ private:
 
 // The most recently created entry window.
 extern TMemoForm *MemoForm;
+
+} // namespace Quillory

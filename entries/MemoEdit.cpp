@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+namespace Quillory {
+
 MemoEdit::MemoEdit(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -124,3 +126,5 @@ void MemoEdit::insertFromMimeData(const QMimeData *source)
         return;
     QPlainTextEdit::insertFromMimeData(source);
 }
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+namespace Quillory {
+
 // The entry editor. Besides plain editing it reports each key release whose
 // press it received outside a composition (the function-key templates act
 // on releases), keeps a composition the input method cancelled from coming
@@ -50,3 +52,5 @@ private:
     QString m_lastRefusal;
     ImeComposition m_composition;
 };
+
+} // namespace Quillory

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace Quillory {
+
 QIcon MemoIcon::icon()
 {
     static const QIcon icon = [] {
@@ -21,3 +23,5 @@ QIcon MemoIcon::icon()
     }();
     return icon;
 }
+
+} // namespace Quillory

@@ -2,11 +2,13 @@
 
 #include <QIcon>
 
-// The entry window's own 16 by 16 icon: a page of ruled paper.
-class MemoIcon final
-{
-public:
-    MemoIcon() = delete;
+namespace Quillory {
 
-    static QIcon icon();
-};
+// The entry window's own 16 by 16 icon: a page of ruled paper.
+namespace MemoIcon {
+
+QIcon icon();
+
+} // namespace MemoIcon
+
+} // namespace Quillory

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace Quillory {
+
 OutsideChangeBar::OutsideChangeBar(QWidget *parent)
     : QFrame(parent)
     , MessageLabel(new QLabel(this))
@@ -50,3 +52,5 @@ void OutsideChangeBar::showFor(const QString &path)
             .arg(QDir::toNativeSeparators(path)));
     show();
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 class QLabel;
 class QPushButton;
 
+namespace Quillory {
+
 // The bar an entry window shows above its text when another program changed
 // the entry's file while the window holds unsaved changes. It asks without
 // stopping anything: the person may go on typing and decide later. The
@@ -24,3 +26,5 @@ public:
     QPushButton *TakeDiskButton;
     QPushButton *KeepOwnButton;
 };
+
+} // namespace Quillory

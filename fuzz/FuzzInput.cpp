@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace Quillory {
+
 FuzzInput::FuzzInput(const uint8_t *data, size_t size)
     : m_bytes(reinterpret_cast<const char *>(data), qsizetype(size))
 {
@@ -49,3 +51,5 @@ void fuzzFailure(const char *file, int line, const char *property)
     std::fprintf(stderr, "\n%s:%d: property broken: %s\n", file, line, property);
     std::abort();
 }
+
+} // namespace Quillory

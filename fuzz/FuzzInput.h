@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Quillory {
+
 // A fuzzer's bytes cut into the fields a target wants. Fields are views into
 // the fuzzer's own buffer, which ends exactly where the input ends, so a
 // read past a field's end is one AddressSanitizer sees. Seeds stay small
@@ -36,3 +38,5 @@ private:
         if (!(condition))                                                                                              \
             fuzzFailure(__FILE__, __LINE__, #condition);                                                               \
     } while (false)
+
+} // namespace Quillory

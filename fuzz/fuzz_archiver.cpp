@@ -23,6 +23,8 @@
 
 #include <optional>
 
+using namespace Quillory;
+
 namespace {
 
 const QString ArchiveName = QStringLiteral("Quillory.lzh");

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace Quillory;
+
 namespace {
 
 // Where each character of the decoded text starts in the bytes, plus the

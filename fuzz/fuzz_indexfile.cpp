@@ -6,6 +6,8 @@
 #include "platform/TextLines.h"
 #include "platform/TreeFile.h"
 
+using namespace Quillory;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes = FuzzInput(data, size).rest();

@@ -11,6 +11,8 @@
 #include "archive/Lh5Encoder.h"
 #include "fuzz/FuzzInput.h"
 
+using namespace Quillory;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput input(data, size);

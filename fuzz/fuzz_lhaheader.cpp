@@ -10,6 +10,8 @@
 #include "archive/LhaHeader.h"
 #include "fuzz/FuzzInput.h"
 
+using namespace Quillory;
+
 namespace {
 
 void checkMember(QByteArrayView archive, qint64 offset, const LhaMember &member)

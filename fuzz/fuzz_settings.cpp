@@ -16,6 +16,8 @@
 
 #include <string>
 
+using namespace Quillory;
+
 namespace {
 
 bool isBlank(char c)

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace Quillory;
+
 namespace {
 
 bool goodName(QByteArrayView name)

@@ -17,6 +17,8 @@
 
 #include <QDate>
 
+using namespace Quillory;
+
 namespace {
 
 void checkPaths(const QStringList &paths, QByteArrayView title)

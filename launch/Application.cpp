@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QMessageBox>
 
+namespace Quillory {
+
 #ifndef QUILLORY_APP_ID
 #error "QUILLORY_APP_ID must name the desktop entry"
 #endif
@@ -59,3 +61,5 @@ QFont Application::designedFont()
     font.setPixelSize(12);
     return font;
 }
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+namespace Quillory {
+
 // The application object: its title, the designed font every control takes
 // unless it names its own, the standard error box, and what the desktop
 // knows it by (its desktop entry and icon). It speaks Japanese throughout,
@@ -24,3 +26,5 @@ public:
 private:
     QtJapanese m_qtJapanese;
 };
+
+} // namespace Quillory

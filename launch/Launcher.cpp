@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <optional>
 
+namespace Quillory {
+
 namespace {
 
 void write(std::FILE *stream, const QString &text)
@@ -61,3 +63,5 @@ int Launcher::run(int &argc, char **argv)
     Application app(argc, argv);
     return StartUp::run();
 }
+
+} // namespace Quillory

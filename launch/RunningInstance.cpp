@@ -4,6 +4,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+namespace Quillory {
+
 namespace {
 
 const QByteArray Request = QByteArrayLiteral("come forward\n");
@@ -73,3 +75,5 @@ bool RunningInstance::askToComeForward(const QString &name, int timeoutMs)
     }
     return reply == Answer;
 }
+
+} // namespace Quillory

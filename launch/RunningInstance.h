@@ -5,6 +5,8 @@
 
 class QLocalServer;
 
+namespace Quillory {
+
 // The word between two runs of the program on the same journal folder: the
 // run that holds the journal listens on a local socket, and a later start
 // asks it to bring its window forward instead of opening the journal a
@@ -37,3 +39,5 @@ private:
 
     QLocalServer *m_server;
 };
+
+} // namespace Quillory

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+namespace Quillory {
+
 void StartUp::dayChangeCheck(TMainForm &form)
 {
     if (DayChange::due(Clock::today())) {
@@ -162,3 +164,5 @@ int StartUp::run()
     mainForm.reset();
     return 0;
 }
+
+} // namespace Quillory

@@ -1,32 +1,34 @@
 #pragma once
 
+namespace Quillory {
+
 class InstanceLock;
 class TMainForm;
 
 // The program from start to end: the main window and the About window are
 // built, today's entry opens on the first start of a new day, the message
 // loop runs, and the windows are destroyed again (which saves everything).
-class StartUp final
-{
-public:
-    StartUp() = delete;
+namespace StartUp {
 
-    // Returns the exit code, which is always 0.
-    static int run();
+// Returns the exit code, which is always 0.
+int run();
 
-    // Opens today's entry when the last day of use recorded in the settings
-    // is another day, earlier or later.
-    static void dayChangeCheck(TMainForm &form);
+// Opens today's entry when the last day of use recorded in the settings
+// is another day, earlier or later.
+void dayChangeCheck(TMainForm &form);
 
-    // Offers what recovery copies an earlier run left, one window for all.
-    static void offerRecovery(TMainForm &form);
+// Offers what recovery copies an earlier run left, one window for all.
+void offerRecovery(TMainForm &form);
 
-    // Takes the journal folder's lock, or, when a running instance holds
-    // it, asks that one to bring its window forward (and says so in a box
-    // when it does not answer). False when this start must end without
-    // touching the journal.
-    static bool claimJournal(InstanceLock &lock);
+// Takes the journal folder's lock, or, when a running instance holds
+// it, asks that one to bring its window forward (and says so in a box
+// when it does not answer). False when this start must end without
+// touching the journal.
+bool claimJournal(InstanceLock &lock);
 
-    // How long a later start waits for the running instance's answer.
-    static constexpr int AnswerWaitMs = 5000;
-};
+// How long a later start waits for the running instance's answer.
+inline constexpr int AnswerWaitMs = 5000;
+
+} // namespace StartUp
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace Quillory {
+
 // The one kind of failure the program raises. Handlers let it travel up to
 // the place where the application shows it in the error box; the message is
 // already in the words the user sees.
@@ -19,3 +21,5 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+} // namespace Quillory

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace Quillory {
+
 namespace {
 
 // The error number behind a failed call of the file device. Qt keeps only
@@ -147,3 +149,5 @@ AtomicFile::Outcome AtomicFile::writeIf(const QString &path, QByteArrayView byte
         *error = file.errorString();
     return written ? Outcome::Written : Outcome::Failed;
 }
+
+} // namespace Quillory

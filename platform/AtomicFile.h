@@ -8,6 +8,8 @@
 
 class QIODevice;
 
+namespace Quillory {
+
 // Every file the journal keeps is replaced in one step: the new bytes go to
 // a temporary file beside the old one, which is renamed over it only once
 // they are all on disk. A crash or a full disk leaves the old file whole and
@@ -74,3 +76,5 @@ private:
     QString m_errorString;
     bool m_failed = false;
 };
+
+} // namespace Quillory

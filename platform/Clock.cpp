@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+namespace Quillory {
+
 namespace {
 std::function<QDate()> &source()
 {
@@ -19,3 +21,5 @@ void Clock::setSource(std::function<QDate()> s)
 {
     source() = std::move(s);
 }
+
+} // namespace Quillory

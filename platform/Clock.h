@@ -4,15 +4,17 @@
 
 #include <functional>
 
+namespace Quillory {
+
 // Today's local date. Everything that asks for "today" asks here, so that
 // tests can set the day without touching the machine's clock.
-class Clock final
-{
-public:
-    Clock() = delete;
+namespace Clock {
 
-    static QDate today();
+QDate today();
 
-    // An empty function restores the system clock.
-    static void setSource(std::function<QDate()> source);
-};
+// An empty function restores the system clock.
+void setSource(std::function<QDate()> source);
+
+} // namespace Clock
+
+} // namespace Quillory

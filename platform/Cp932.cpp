@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+namespace Quillory {
+
 namespace {
 
 constexpr char16_t Invalid = 0xFFFF;
@@ -269,3 +271,5 @@ qsizetype Cp932::indexOf(QByteArrayView text, QByteArrayView needle, qsizetype f
         i += pairsWithNext(tables, text, i) ? 2 : 1;
     }
 }
+
+} // namespace Quillory

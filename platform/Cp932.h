@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // Code page 932 (Windows Shift_JIS), the encoding of every text the journal
 // keeps. This is the only place that converts between its bytes and Unicode.
 //
@@ -17,41 +19,47 @@
 // code, one of the duplicate NEC/IBM codes, NUL) becomes a private-use
 // character U+F700 + byte, which encoding turns back into that byte. So a
 // file that is not clean text survives a load and a save unchanged.
-class Cp932 final
+namespace Cp932 {
+
+inline constexpr char16_t EscapeBase = 0xF700;
+
+QString decode(QByteArrayView bytes);
+
+// nullopt when the text holds a character that code page 932 cannot
+// hold (see unencodable()). Escapes become their bytes again; the JIS
+// variants that input methods on Linux produce (WAVE DASH and friends)
+// become their code page 932 counterparts.
+std::optional<QByteArray> encode(QStringView text);
+
+// The distinct characters of text that code page 932 cannot hold, in
+// order of first appearance; empty when the whole text can be encoded.
+QString unencodable(QStringView text);
+
+// The code page 932 character that encode() stores for c: for the JIS
+// variants that input methods on Linux produce (U+301C WAVE DASH and the
+// others), their counterpart; c itself for every other character.
+char16_t counterpart(char16_t c);
+
+// True when every byte belongs to a real character (no escape needed).
+bool isClean(QByteArrayView bytes);
+
+inline bool isEscape(char16_t c)
 {
-public:
-    Cp932() = delete;
+    return c >= EscapeBase && c <= EscapeBase + 0xFF;
+}
 
-    static constexpr char16_t EscapeBase = 0xF700;
+// A byte that starts a two-byte character.
+inline bool isLeadByte(char byte)
+{
+    return Cp932Char::isLeadByte(static_cast<uchar>(byte));
+}
 
-    static QString decode(QByteArrayView bytes);
+// Position of the first occurrence of needle at or after from that starts
+// on a character boundary as decode() draws them (never on the second
+// byte of a two-byte character; the byte after a stray lead byte starts
+// a character of its own), or -1.
+qsizetype indexOf(QByteArrayView text, QByteArrayView needle, qsizetype from = 0);
 
-    // nullopt when the text holds a character that code page 932 cannot
-    // hold (see unencodable()). Escapes become their bytes again; the JIS
-    // variants that input methods on Linux produce (WAVE DASH and friends)
-    // become their code page 932 counterparts.
-    static std::optional<QByteArray> encode(QStringView text);
+} // namespace Cp932
 
-    // The distinct characters of text that code page 932 cannot hold, in
-    // order of first appearance; empty when the whole text can be encoded.
-    static QString unencodable(QStringView text);
-
-    // The code page 932 character that encode() stores for c: for the JIS
-    // variants that input methods on Linux produce (U+301C WAVE DASH and the
-    // others), their counterpart; c itself for every other character.
-    static char16_t counterpart(char16_t c);
-
-    // True when every byte belongs to a real character (no escape needed).
-    static bool isClean(QByteArrayView bytes);
-
-    static bool isEscape(char16_t c) { return c >= EscapeBase && c <= EscapeBase + 0xFF; }
-
-    // A byte that starts a two-byte character.
-    static bool isLeadByte(char byte) { return Cp932Char::isLeadByte(static_cast<uchar>(byte)); }
-
-    // Position of the first occurrence of needle at or after from that starts
-    // on a character boundary as decode() draws them (never on the second
-    // byte of a two-byte character; the byte after a stray lead byte starts
-    // a character of its own), or -1.
-    static qsizetype indexOf(QByteArrayView text, QByteArrayView needle, qsizetype from = 0);
-};
+} // namespace Quillory

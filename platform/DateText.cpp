@@ -2,6 +2,8 @@
 
 #include "platform/Cp932Char.h"
 
+namespace Quillory {
+
 namespace {
 
 char lowerAscii(char c)
@@ -109,3 +111,5 @@ std::optional<QDate> DateText::parseShortDate(QByteArrayView text)
         return std::nullopt;
     return date;
 }
+
+} // namespace Quillory

@@ -4,14 +4,16 @@
 
 #include <QDebug>
 
+namespace Quillory::ErrorBox {
+
 namespace {
 
 struct State
 {
     QString caption;
-    ErrorBox::Presenter presenter;
-    ErrorBox::Hold *hold = nullptr;
-    ErrorBox::Collect *collect = nullptr;
+    Presenter presenter;
+    Hold *hold = nullptr;
+    Collect *collect = nullptr;
 };
 
 State &state()
@@ -20,46 +22,54 @@ State &state()
     return s;
 }
 
-} // namespace
-
-void ErrorBox::setCaption(const QString &caption)
+// A text that already ends as the box would end it.
+void present(const QString &text)
 {
-    state().caption = caption;
-}
-
-ErrorBox::Presenter ErrorBox::setPresenter(Presenter presenter)
-{
-    return std::exchange(state().presenter, std::move(presenter));
-}
-
-QString ErrorBox::textFor(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > u'.')
-        return message + u'.';
-    return message;
-}
-
-void ErrorBox::show(const QString &message)
-{
-    const QString text = textFor(message);
     if (state().presenter)
         state().presenter(state().caption, text);
     else
         qWarning().noquote() << text;
 }
 
-void ErrorBox::note(const QString &message)
+// Into the gathering when one lives, into the box otherwise.
+void report(const QString &message)
 {
-    if (Collect *collect = state().collect) {
-        const QString text = textFor(message);
-        if (!collect->m_messages.contains(text))
-            collect->m_messages.append(text);
-        return;
-    }
-    show(message);
+    if (Collect *collect = state().collect)
+        collect->add(message);
+    else
+        show(message);
 }
 
-bool ErrorBox::guard(const std::function<void()> &handler)
+} // namespace
+
+void setCaption(const QString &caption)
+{
+    state().caption = caption;
+}
+
+Presenter setPresenter(Presenter presenter)
+{
+    return std::exchange(state().presenter, std::move(presenter));
+}
+
+QString textFor(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void show(const QString &message)
+{
+    present(textFor(message));
+}
+
+void note(const QString &message)
+{
+    report(message);
+}
+
+bool guard(const std::function<void()> &handler)
 {
     try {
         handler();
@@ -70,37 +80,29 @@ bool ErrorBox::guard(const std::function<void()> &handler)
                 hold->m_first = std::current_exception();
             return false;
         }
-        QString message;
         try {
             throw;
         } catch (const AppError &e) {
-            message = e.message();
+            report(e.message());
         } catch (const std::exception &e) {
-            message = QString::fromLocal8Bit(e.what());
-        }
-        if (Collect *collect = state().collect) {
-            const QString text = textFor(message);
-            if (!collect->m_messages.contains(text))
-                collect->m_messages.append(text);
-        } else {
-            show(message);
+            report(QString::fromLocal8Bit(e.what()));
         }
     }
     return false;
 }
 
-ErrorBox::Hold::Hold()
+Hold::Hold()
     : m_outer(std::exchange(state().hold, this))
 {
 }
 
-ErrorBox::Hold::~Hold()
+Hold::~Hold()
 {
     if (!m_released)
         state().hold = m_outer;
 }
 
-void ErrorBox::Hold::release()
+void Hold::release()
 {
     m_released = true;
     state().hold = m_outer;
@@ -108,27 +110,30 @@ void ErrorBox::Hold::release()
         std::rethrow_exception(std::exchange(m_first, nullptr));
 }
 
-ErrorBox::Collect::Collect()
+Collect::Collect()
     : m_outer(std::exchange(state().collect, this))
 {
 }
 
-ErrorBox::Collect::~Collect()
+Collect::~Collect()
 {
     if (!m_ended)
         state().collect = m_outer;
 }
 
-void ErrorBox::Collect::showTogether()
+void Collect::add(const QString &message)
+{
+    const QString text = textFor(message);
+    if (!m_messages.contains(text))
+        m_messages.append(text);
+}
+
+void Collect::showTogether()
 {
     m_ended = true;
     state().collect = m_outer;
-    if (m_messages.isEmpty())
-        return;
-    // Each message already ends as the box would end it.
-    const QString text = m_messages.join(QStringLiteral("\n\n"));
-    if (state().presenter)
-        state().presenter(state().caption, text);
-    else
-        qWarning().noquote() << text;
+    if (!m_messages.isEmpty())
+        present(m_messages.join(QStringLiteral("\n\n")));
 }
+
+} // namespace Quillory::ErrorBox

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+namespace Quillory {
+
 std::optional<FileFingerprint> FileFingerprint::of(const QString &path)
 {
     struct stat st
@@ -33,3 +35,5 @@ FileFingerprint FileFingerprint::ofBytes(QByteArrayView bytes, qint64 modifiedNs
     print.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     return print;
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // What a file was at one moment: its size, its modification time and a
 // hash of its bytes. Two fingerprints are the same file content only when
 // the hashes agree; times and sizes alone say nothing, since sync tools set
@@ -24,3 +26,5 @@ public:
     bool sameContent(const FileFingerprint &other) const { return size == other.size && sha256 == other.sha256; }
     friend bool operator==(const FileFingerprint &, const FileFingerprint &) = default;
 };
+
+} // namespace Quillory

@@ -2,19 +2,21 @@
 
 #include <QString>
 
+namespace Quillory {
+
 // The words the user sees when a file cannot be opened or created.
-class FileMessages final
+namespace FileMessages {
+
+inline QString cannotOpen(const QString &fileName)
 {
-public:
-    FileMessages() = delete;
+    return QStringLiteral("ファイル %1 は開けません").arg(fileName);
+}
 
-    static QString cannotOpen(const QString &fileName)
-    {
-        return QStringLiteral("ファイル %1 は開けません").arg(fileName);
-    }
+inline QString cannotCreate(const QString &fileName)
+{
+    return QStringLiteral("ファイル %1 を作成できません").arg(fileName);
+}
 
-    static QString cannotCreate(const QString &fileName)
-    {
-        return QStringLiteral("ファイル %1 を作成できません").arg(fileName);
-    }
-};
+} // namespace FileMessages
+
+} // namespace Quillory

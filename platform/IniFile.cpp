@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace Quillory {
+
 namespace {
 
 // One line of a text and the line break that came before it.
@@ -242,3 +244,5 @@ QByteArray IniFile::readText(QByteArrayView section, QByteArrayView key) const
     text.truncate(ProfileFile::MaxValueLength);
     return text;
 }
+
+} // namespace Quillory

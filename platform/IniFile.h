@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+namespace Quillory {
+
 class ProfileFile;
 
 // The settings file as the journal uses it: no copy is kept in memory.
@@ -90,3 +92,5 @@ private:
 
     QString m_path;
 };
+
+} // namespace Quillory

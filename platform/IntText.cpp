@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Quillory {
+
 namespace {
 
 int hexDigit(char16_t c)
@@ -93,3 +95,5 @@ qint32 IntText::readSetting(QByteArrayView text, qint32 fallback)
     }
     return parse(text).value_or(fallback);
 }
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 namespace {
 
 bool isBlank(char c)
@@ -250,3 +252,5 @@ bool ProfileFile::removeKey(QByteArrayView section, QByteArrayView key)
     m_bytes = std::move(kept);
     return true;
 }
+
+} // namespace Quillory

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // The bytes of an INI file, read and edited the way the Windows profile
 // functions do it, so that a settings file written on Windows (or by hand)
 // reads the same here and comes back with every line we did not touch.
@@ -73,3 +75,5 @@ private:
 
     QByteArray m_bytes;
 };
+
+} // namespace Quillory

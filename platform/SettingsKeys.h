@@ -2,26 +2,28 @@
 
 #include <QByteArrayView>
 
+namespace Quillory {
+
 // Every section and key of Quillory.ini, in one place.
-class SettingsKeys final
-{
-public:
-    SettingsKeys() = delete;
+namespace SettingsKeys {
 
-    static constexpr QByteArrayView Application{"Application"};
-    static constexpr QByteArrayView Lastday{"Lastday"};
+inline constexpr QByteArrayView Application{"Application"};
+inline constexpr QByteArrayView Lastday{"Lastday"};
 
-    static constexpr QByteArrayView Window{"Window"};
-    static constexpr QByteArrayView Left{"Left"};
-    static constexpr QByteArrayView Top{"Top"};
-    static constexpr QByteArrayView Width{"Width"};
-    static constexpr QByteArrayView Height{"Height"};
-    static constexpr QByteArrayView WindowState{"WindowState"};
+inline constexpr QByteArrayView Window{"Window"};
+inline constexpr QByteArrayView Left{"Left"};
+inline constexpr QByteArrayView Top{"Top"};
+inline constexpr QByteArrayView Width{"Width"};
+inline constexpr QByteArrayView Height{"Height"};
+inline constexpr QByteArrayView WindowState{"WindowState"};
 
-    static constexpr QByteArrayView Memo{"Memo"};
-    static constexpr QByteArrayView FontSize{"FontSize"};
-    static constexpr QByteArrayView WordWrap{"WordWrap"};
+inline constexpr QByteArrayView Memo{"Memo"};
+inline constexpr QByteArrayView FontSize{"FontSize"};
+inline constexpr QByteArrayView WordWrap{"WordWrap"};
 
-    // Function-key templates: the key is the virtual-key code in decimal.
-    static constexpr QByteArrayView Input{"Input"};
-};
+// Function-key templates: the key is the virtual-key code in decimal.
+inline constexpr QByteArrayView Input{"Input"};
+
+} // namespace SettingsKeys
+
+} // namespace Quillory

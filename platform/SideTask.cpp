@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+namespace Quillory {
+
 SideTask::SideTask(std::function<void()> work)
     : m_work(std::move(work))
 {
@@ -38,3 +40,5 @@ void SideTask::run() noexcept
         m_failure = std::current_exception();
     }
 }
+
+} // namespace Quillory

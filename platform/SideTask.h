@@ -4,6 +4,8 @@
 #include <functional>
 #include <thread>
 
+namespace Quillory {
+
 // Work done beside the calling thread for a while: on a thread of its own
 // when one can be started, else on the calling thread when it waits for
 // it, so that the outcome is the same either way. wait() throws what the
@@ -28,3 +30,5 @@ private:
     std::thread m_thread;
     bool m_waited = false;
 };
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 QList<QByteArray> TextLines::split(QByteArrayView bytes)
 {
     QList<QByteArray> lines;
@@ -46,3 +48,5 @@ QByteArray TextLines::toCrLf(QByteArrayView bytes)
     out.append(data + copied, size - copied);
     return out;
 }
+
+} // namespace Quillory

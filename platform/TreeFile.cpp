@@ -3,6 +3,8 @@
 #include "platform/Cp932.h"
 #include "platform/TextLines.h"
 
+namespace Quillory {
+
 TreeFile::Outcome TreeFile::parse(QByteArrayView bytes, const std::function<void(int, QByteArrayView)> &onNode)
 {
     Outcome outcome;
@@ -55,3 +57,5 @@ QByteArray TreeFile::serialize(const QList<Node> &nodes)
         appendLine(out, n.level, n.text);
     return out;
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace Quillory {
+
 namespace {
 
 // An XDG variable counts only when it holds an absolute path.
@@ -50,3 +52,5 @@ QString UserDirs::journalKey(const QString &journalFolder)
         name = QStringLiteral("journal");
     return name + u'-' + QString::fromLatin1(hash);
 }
+
+} // namespace Quillory

@@ -2,27 +2,29 @@
 
 #include <QString>
 
+namespace Quillory {
+
 // Where the program keeps what belongs to the person rather than to the
 // journal, as the XDG base directories say: never in the journal folder,
 // which sync tools carry to other machines and the backup packs.
 // Each journal folder gets a folder of its own below these.
-class UserDirs final
-{
-public:
-    UserDirs() = delete;
+namespace UserDirs {
 
-    // $XDG_STATE_HOME/quillory (default ~/.local/state/quillory): what must
-    // survive a crash, such as recovery copies of unsaved typing.
-    static QString state();
-    // $XDG_CACHE_HOME/quillory (default ~/.cache/quillory): what can always
-    // be made again.
-    static QString cache();
-    // $XDG_CONFIG_HOME/quillory (default ~/.config/quillory): what the
-    // person writes by hand.
-    static QString config();
+// $XDG_STATE_HOME/quillory (default ~/.local/state/quillory): what must
+// survive a crash, such as recovery copies of unsaved typing.
+QString state();
+// $XDG_CACHE_HOME/quillory (default ~/.cache/quillory): what can always
+// be made again.
+QString cache();
+// $XDG_CONFIG_HOME/quillory (default ~/.config/quillory): what the
+// person writes by hand.
+QString config();
 
-    // A folder name that stands for one journal folder: its canonical path
-    // hashed, after the folder's own name so that a person can tell them
-    // apart. The same folder reached through a link gets the same name.
-    static QString journalKey(const QString &journalFolder);
-};
+// A folder name that stands for one journal folder: its canonical path
+// hashed, after the folder's own name so that a person can tell them
+// apart. The same folder reached through a link gets the same name.
+QString journalKey(const QString &journalFolder);
+
+} // namespace UserDirs
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 namespace {
 
 struct Part
@@ -104,3 +106,5 @@ qsizetype CorpusChunk::find(QByteArrayView title) const
     }
     return -1;
 }
+
+} // namespace Quillory

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace Quillory {
+
 // The entries of one year (or all entries whose title is no date), newest
 // first, their folded texts one after another in one buffer, each followed
 // by a 0 so that no match runs from one entry into the next. A chunk never
@@ -45,3 +47,5 @@ public:
     // The position of the entry with this title, or -1.
     qsizetype find(QByteArrayView title) const;
 };
+
+} // namespace Quillory

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+namespace Quillory {
+
 namespace {
 
 // Less text than this (about a year and a half of daily entries) is gone
@@ -200,3 +202,5 @@ std::optional<CorpusSearch::Match> CorpusSearch::firstIn(QStringView text, const
     }
     return Match{position, length};
 }
+
+} // namespace Quillory

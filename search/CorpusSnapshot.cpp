@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 const CorpusChunk *CorpusSnapshot::chunkFor(int key) const
 {
     // Years descending, Undated (the smallest key) last.
@@ -33,3 +35,5 @@ bool CorpusSnapshot::hasEntryOn(QDate date) const
                                      [](const EntryRecord &e, qint64 d) { return e.day > d; });
     return it != chunk->entries.end() && it->day == day;
 }
+
+} // namespace Quillory

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace Quillory {
+
 // Everything the search knows at one moment: the chunks, newest year first
 // and the entries whose title is no date last. A snapshot never changes;
 // whoever holds one may read it on any thread.
@@ -30,3 +32,5 @@ public:
     bool hasEntryOn(QDate date) const;
     const CorpusChunk *chunkFor(int key) const;
 };
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+namespace Quillory {
+
 CorpusStore::CorpusStore()
     : m_snapshot(std::make_shared<CorpusSnapshot>())
 {
@@ -96,3 +98,5 @@ void CorpusStore::publish(std::map<int, std::shared_ptr<const CorpusChunk>, std:
     }
     m_snapshot = std::move(snap);
 }
+
+} // namespace Quillory

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+namespace Quillory {
+
 // The search's knowledge of the journal, changed by the sweep (on its
 // thread) and by the program's own saves (on the window's), read by searches
 // through snapshots.
@@ -55,3 +57,5 @@ private:
     std::map<int, std::shared_ptr<const CorpusChunk>, std::greater<int>> m_chunks;
     std::shared_ptr<const CorpusSnapshot> m_snapshot;
 };
+
+} // namespace Quillory

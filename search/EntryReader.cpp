@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace Quillory {
+
 namespace {
 
 bool readAll(int fd, qint64 size, QByteArray &out)
@@ -61,3 +63,5 @@ std::optional<EntryReader::Read> EntryReader::read(const QString &path)
     // has, so that the next look at the folder reads it again.
     return last;
 }
+
+} // namespace Quillory

@@ -7,26 +7,28 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // Reads an entry file whole for the search, with the identity of what was
 // read: taken from the open file before and after reading, so that a file
 // changed meanwhile is read again rather than filed under the wrong state.
-class EntryReader final
+namespace EntryReader {
+
+// Files beyond this size are not searched: the editor does not open
+// them either.
+inline constexpr qint64 MaxBytes = qint64(256) * 1024 * 1024;
+
+struct Read
 {
-public:
-    EntryReader() = delete;
-
-    // Files beyond this size are not searched: the editor does not open
-    // them either.
-    static constexpr qint64 MaxBytes = qint64(256) * 1024 * 1024;
-
-    struct Read
-    {
-        QByteArray bytes;
-        FileIdentity identity;
-    };
-
-    // Nothing when the path holds no regular file, it cannot be read, or
-    // it is larger than MaxBytes. A file that kept changing while it was
-    // read comes with an empty identity, which matches no file.
-    static std::optional<Read> read(const QString &path);
+    QByteArray bytes;
+    FileIdentity identity;
 };
+
+// Nothing when the path holds no regular file, it cannot be read, or
+// it is larger than MaxBytes. A file that kept changing while it was
+// read comes with an empty identity, which matches no file.
+std::optional<Read> read(const QString &path);
+
+} // namespace EntryReader
+
+} // namespace Quillory

@@ -3,6 +3,8 @@
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
 
+namespace Quillory {
+
 QString EntryRecord::pathOf(const QByteArray &title, qint64 day, EntryPlace place)
 {
     const QDate date = day ? QDate::fromJulianDay(day) : QDate();
@@ -17,3 +19,5 @@ qint64 EntryRecord::dayOf(QByteArrayView title)
     const std::optional<QDate> date = EntryTitle::toDate(title);
     return date ? date->toJulianDay() : 0;
 }
+
+} // namespace Quillory

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+namespace Quillory {
+
 // Which of the three places of an entry holds its file, in the order they
 // are looked in: T.TXT in the journal folder, M月/T.TXT, Y年/M月/T.TXT.
 enum class EntryPlace : quint8 { Folder = 0, Month = 1, YearMonth = 2 };
@@ -35,3 +37,5 @@ public:
     // The Julian day a title names, or 0.
     static qint64 dayOf(QByteArrayView title);
 };
+
+} // namespace Quillory

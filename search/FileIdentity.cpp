@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace Quillory {
+
 namespace {
 
 std::optional<FileIdentity> fromStat(const struct stat &st)
@@ -45,3 +47,5 @@ std::optional<FileIdentity> FileIdentity::ofOpen(int file)
         return std::nullopt;
     return fromStat(st);
 }
+
+} // namespace Quillory

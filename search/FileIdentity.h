@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // Which file a path held, and in what state: its device and inode, its size,
 // and its modification and change times in nanoseconds. Two identities are
 // the same file unchanged only when every field is equal. "Newer" means
@@ -29,3 +31,5 @@ public:
     // The same for an open file.
     static std::optional<FileIdentity> ofOpen(int file);
 };
+
+} // namespace Quillory

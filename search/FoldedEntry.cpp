@@ -2,6 +2,8 @@
 
 #include "entries/core/EntryEncoding.h"
 
+namespace Quillory {
+
 FoldedEntry FoldedEntry::fromFile(EntryRecord record, QByteArrayView bytes)
 {
     FoldedEntry entry;
@@ -15,3 +17,5 @@ FoldedEntry FoldedEntry::fromFile(EntryRecord record, QByteArrayView bytes)
     TextFold::fold(EntryEncoding::decode(bytes), entry.text, entry.origins);
     return entry;
 }
+
+} // namespace Quillory

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace Quillory {
+
 // An entry read and folded, before it joins a chunk: its record (positions
 // not yet set) and its folded text with the origins of what folding changed,
 // counted from the start of this text.
@@ -21,3 +23,5 @@ public:
     // finds it) decoded and folded.
     static FoldedEntry fromFile(EntryRecord record, QByteArrayView bytes);
 };
+
+} // namespace Quillory

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace Quillory {
+
 namespace {
 
 const QString Suffix = QStringLiteral(".TXT");
@@ -162,3 +164,5 @@ JournalListing JournalListing::list(const QString &journal, const std::atomic<bo
     }
     return result;
 }
+
+} // namespace Quillory

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <vector>
 
+namespace Quillory {
+
 // The entry files of a journal folder as they are on disk now: every T.TXT
 // in the folder itself, and every day's file in M月 and Y年/M月 that the
 // entry of that day would be looked for in. When a title has files in more
@@ -43,3 +45,5 @@ public:
     // stopped set, once stop is set.
     static JournalListing list(const QString &journal, const std::atomic<bool> &stop);
 };
+
+} // namespace Quillory

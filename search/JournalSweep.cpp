@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 namespace {
 
 // How often what was read joins the store: often enough that searches see
@@ -95,3 +97,5 @@ JournalSweep::Outcome JournalSweep::run(CorpusStore &store, const QString &journ
         progress(outcome.read, total);
     return outcome;
 }
+
+} // namespace Quillory

@@ -8,27 +8,28 @@
 #include <atomic>
 #include <functional>
 
+namespace Quillory {
+
 // Brings the store up to date with the journal folder: lists the entry
 // files, compares each with what the store knows (place and identity, for
 // equality), reads only the files that changed or are new, newest first, and
 // forgets the entries whose files are gone. Changes are applied in batches
 // as they are read, so that searches meanwhile cover what is known.
-class JournalSweep final
+namespace JournalSweep {
+
+struct Outcome
 {
-public:
-    JournalSweep() = delete;
-
-    struct Outcome
-    {
-        int read = 0; // files read (changed or new)
-        int removed = 0; // entries forgotten
-        bool stopped = false;
-        QStringList folders; // as JournalListing gives them
-    };
-
-    // done of total files read so far.
-    using Progress = std::function<void(int done, int total)>;
-
-    static Outcome run(CorpusStore &store, const QString &journal, const std::atomic<bool> &stop,
-                       const Progress &progress = {});
+    int read = 0; // files read (changed or new)
+    int removed = 0; // entries forgotten
+    bool stopped = false;
+    QStringList folders; // as JournalListing gives them
 };
+
+// done of total files read so far.
+using Progress = std::function<void(int done, int total)>;
+
+Outcome run(CorpusStore &store, const QString &journal, const std::atomic<bool> &stop, const Progress &progress = {});
+
+} // namespace JournalSweep
+
+} // namespace Quillory

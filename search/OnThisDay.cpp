@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 std::vector<CorpusSnapshot::Ref> OnThisDay::find(const CorpusSnapshot &snapshot, QDate today)
 {
     std::vector<CorpusSnapshot::Ref> found;
@@ -22,3 +24,5 @@ std::vector<CorpusSnapshot::Ref> OnThisDay::find(const CorpusSnapshot &snapshot,
     }
     return found;
 }
+
+} // namespace Quillory

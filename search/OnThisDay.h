@@ -6,13 +6,15 @@
 
 #include <vector>
 
+namespace Quillory {
+
 // The entries written on today's month and day in earlier years, newest
 // first. On 29 February the earlier 29ths of February are found; in other
 // years that day has no entries to show.
-class OnThisDay final
-{
-public:
-    OnThisDay() = delete;
+namespace OnThisDay {
 
-    static std::vector<CorpusSnapshot::Ref> find(const CorpusSnapshot &snapshot, QDate today);
-};
+std::vector<CorpusSnapshot::Ref> find(const CorpusSnapshot &snapshot, QDate today);
+
+} // namespace OnThisDay
+
+} // namespace Quillory

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace Quillory {
+
 namespace {
 
 constexpr char Magic[8] = {'Q', 'L', 'R', 'Y', 'S', 'R', 'C', 'H'};
@@ -279,3 +281,5 @@ bool SearchCacheFile::write(const QString &file, const QString &journal, const C
         return false;
     return out.commit();
 }
+
+} // namespace Quillory

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace Quillory {
+
 // What the search knows, kept between runs in one file under the person's
 // cache folder ($XDG_CACHE_HOME/quillory/<journal key>/search.cache): every
 // entry's title, place and file identity (the manifest the start-up sweep
@@ -18,20 +20,18 @@
 // (its checksum or any of its numbers does not hold), written by other
 // rules (format, the reading of entry files, folding), or made for another
 // journal folder is not used, and the journal is read again.
-class SearchCacheFile final
-{
-public:
-    SearchCacheFile() = delete;
+namespace SearchCacheFile {
 
-    // The cache file of a journal folder.
-    static QString pathFor(const QString &journal);
+// The cache file of a journal folder.
+QString pathFor(const QString &journal);
 
-    // Nothing when the file is missing or not to be trusted.
-    static std::optional<std::vector<std::shared_ptr<const CorpusChunk>>> read(const QString &file,
-                                                                               const QString &journal);
+// Nothing when the file is missing or not to be trusted.
+std::optional<std::vector<std::shared_ptr<const CorpusChunk>>> read(const QString &file, const QString &journal);
 
-    // Replaces the file through AtomicFile. False when it could not be
-    // written, or when stop was set meanwhile (the old file then stays).
-    static bool write(const QString &file, const QString &journal, const CorpusSnapshot &snapshot,
-                      const std::atomic<bool> &stop);
-};
+// Replaces the file through AtomicFile. False when it could not be
+// written, or when stop was set meanwhile (the old file then stays).
+bool write(const QString &file, const QString &journal, const CorpusSnapshot &snapshot, const std::atomic<bool> &stop);
+
+} // namespace SearchCacheFile
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace Quillory {
+
 // One entry that holds every word of a query: where it is in the snapshot,
 // how many matches it holds (of all words together), and its first match
 // (positions in the entry's folded text).
@@ -13,3 +15,5 @@ struct SearchHit
     quint32 first = 0;
     quint32 length = 0;
 };
+
+} // namespace Quillory

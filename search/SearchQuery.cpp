@@ -2,6 +2,8 @@
 
 #include "search/TextFold.h"
 
+namespace Quillory {
+
 SearchQuery::SearchQuery(QStringView typed, bool kanaAlike)
     : m_typed(typed.toString())
     , m_kanaAlike(kanaAlike)
@@ -28,3 +30,5 @@ SearchQuery::SearchQuery(QStringView typed, bool kanaAlike)
         start = i + 1;
     }
 }
+
+} // namespace Quillory

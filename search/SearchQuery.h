@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace Quillory {
+
 // What a person typed, as the search uses it: words separated by blanks
 // (ASCII blanks and tabs, the full-width blank), each folded; an entry
 // matches when it holds every word. With kanaAlike, hiragana and katakana
@@ -24,3 +26,5 @@ private:
     QList<QString> m_words;
     bool m_kanaAlike = false;
 };
+
+} // namespace Quillory

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace Quillory {
+
 // The answer to one query: the entries that hold every word, newest first,
 // and the snapshot they were found in (which keeps their texts alive for
 // as long as the answer is shown).
@@ -21,3 +23,5 @@ public:
     const CorpusChunk &chunkOf(const SearchHit &hit) const { return *snapshot->chunks[hit.chunk]; }
     const EntryRecord &entryOf(const SearchHit &hit) const { return chunkOf(hit).entries[hit.entry]; }
 };
+
+} // namespace Quillory

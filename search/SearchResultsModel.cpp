@@ -3,6 +3,8 @@
 #include "platform/Cp932.h"
 #include "search/OnThisDay.h"
 
+namespace Quillory {
+
 namespace {
 
 const char16_t *const WeekDays[] = {u"月", u"火", u"水", u"木", u"金", u"土", u"日"};
@@ -168,3 +170,5 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
         return {};
     }
 }
+
+} // namespace Quillory

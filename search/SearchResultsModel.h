@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace Quillory {
+
 // The rows of the results list: the answer to a query, or, while the field
 // is empty, the section "過去のこの日" (its heading, then the entries of
 // today's month and day in earlier years). Texts are made when a row is
@@ -80,3 +82,5 @@ private:
     QDate m_today;
     mutable QHash<int, Snippet> m_snippets;
 };
+
+} // namespace Quillory

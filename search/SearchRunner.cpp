@@ -2,6 +2,8 @@
 
 #include "search/CorpusSearch.h"
 
+namespace Quillory {
+
 SearchRunner::SearchRunner(Snapshots snapshots, Deliver deliver)
     : m_snapshots(std::move(snapshots))
     , m_deliver(std::move(deliver))
@@ -72,3 +74,5 @@ void SearchRunner::loop()
         m_deliver(std::move(results));
     }
 }
+
+} // namespace Quillory

@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+namespace Quillory {
+
 // Runs queries on a thread of its own, the newest only: a query submitted
 // while another runs makes the running one stop at its next chunk, and of
 // the queries submitted meanwhile only the last is run. Nothing waits in a
@@ -49,3 +51,5 @@ private:
     bool m_stop = false;
     std::thread m_thread;
 };
+
+} // namespace Quillory

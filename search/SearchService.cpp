@@ -13,6 +13,8 @@
 
 #include <malloc.h>
 
+namespace Quillory {
+
 namespace {
 
 // Changes in a watched folder often come in bursts (a sync tool, an editor
@@ -209,3 +211,5 @@ void SearchService::sweepLoop()
         });
     }
 }
+
+} // namespace Quillory

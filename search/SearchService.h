@@ -18,6 +18,9 @@
 
 class QFileSystemWatcher;
 class QTimer;
+
+namespace Quillory {
+
 class SearchRunner;
 
 // The search of one journal folder, for the window that shows it. Building
@@ -92,3 +95,5 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_sweeper;
 };
+
+} // namespace Quillory

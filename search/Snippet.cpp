@@ -1,5 +1,7 @@
 #include "search/Snippet.h"
 
+namespace Quillory {
+
 namespace {
 
 const QChar Ellipsis(0x2026);
@@ -75,3 +77,5 @@ QString Snippet::firstLine(const CorpusChunk &chunk, const EntryRecord &entry, i
         line += Ellipsis;
     return line;
 }
+
+} // namespace Quillory

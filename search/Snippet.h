@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Quillory {
+
 // A piece of an entry's text as a result shows it: the original characters
 // around the first match, on one line, with where the match lies in it.
 class Snippet final
@@ -21,3 +23,5 @@ public:
     // The entry's first line, at most max characters ("…" when cut).
     static QString firstLine(const CorpusChunk &chunk, const EntryRecord &entry, int max = 60);
 };
+
+} // namespace Quillory

@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 
+namespace Quillory {
+
 namespace {
 
 constexpr char16_t CombiningVoiced = 0x3099;
@@ -186,3 +188,5 @@ quint32 TextFold::rulesVersion()
 {
     return Tables::instance().version;
 }
+
+} // namespace Quillory

@@ -4,6 +4,8 @@
 
 #include <bit>
 
+namespace Quillory {
+
 namespace {
 
 // The katakana that a hiragana stands for under the switch, or the
@@ -122,3 +124,5 @@ bool WordMatcher::matchesAt(const char16_t *s) const
     }
     return true;
 }
+
+} // namespace Quillory

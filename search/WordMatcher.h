@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace Quillory {
+
 // Finds one folded word in folded text. The text is scanned eight
 // characters at a time for the word's first and last characters together
 // (SSE2, which every x86-64 processor has); only where both sit at the
@@ -105,3 +107,5 @@ void WordMatcher::scan(const char16_t *begin, const char16_t *end, Hit &&hit) co
         }
     }
 }
+
+} // namespace Quillory

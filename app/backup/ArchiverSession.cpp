@@ -13,6 +13,8 @@
 #include <exception>
 #include <limits>
 
+namespace Quillory {
+
 namespace {
 
 constexpr int Steps = 1000;
@@ -95,3 +97,5 @@ std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QStr
     }
     return worker.result();
 }
+
+} // namespace Quillory

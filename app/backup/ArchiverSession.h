@@ -6,26 +6,31 @@
 
 class QWidget;
 
+namespace Quillory {
+
 // The archiver as the back-up command meets it. It runs on a thread of its
 // own while this one waits, modal: the window stays painted and, once the
 // backup takes longer than a moment, a progress window shows how many
 // members are done of all (and, while the folders are scanned, how many
 // files were found) and lets the user stop it. A failure is shown with
 // the file and the reason; success shows nothing.
-class ArchiverSession final
+namespace ArchiverSession {
+
+// Nothing when it failed (the failure has been shown). `watch` hears
+// every report on the archiver's thread; returning false stops the
+// backup as the stop button does.
+std::optional<Archiver::Result> run(QWidget *parent, const QString &commandLine,
+                                    const Archiver::ProgressCallback &watch = {});
+
+// The caption of the archiver's own windows.
+inline QString caption()
 {
-public:
-    ArchiverSession() = delete;
+    return QStringLiteral("Quillory バックアップ");
+}
 
-    // Nothing when it failed (the failure has been shown). `watch` hears
-    // every report on the archiver's thread; returning false stops the
-    // backup as the stop button does.
-    static std::optional<Archiver::Result> run(QWidget *parent, const QString &commandLine,
-                                               const Archiver::ProgressCallback &watch = {});
+// How long a backup runs before its progress window shows.
+inline constexpr int ShowAfterMs = 300;
 
-    // The caption of the archiver's own windows.
-    static QString caption() { return QStringLiteral("Quillory バックアップ"); }
+} // namespace ArchiverSession
 
-    // How long a backup runs before its progress window shows.
-    static constexpr int ShowAfterMs = 300;
-};
+} // namespace Quillory

@@ -3,6 +3,8 @@
 #include "platform/AppError.h"
 #include "platform/Cp932.h"
 
+namespace Quillory {
+
 namespace {
 
 // Reports closer together than this are not worth a repaint.
@@ -64,3 +66,5 @@ void BackupWorker::work()
     }
     Q_EMIT finished();
 }
+
+} // namespace Quillory

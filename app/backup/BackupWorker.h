@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+namespace Quillory {
+
 // Runs one archiver command on a thread of its own, so that the window
 // showing its progress stays responsive, the scan of the folders included.
 // It touches no widget: what it has to say goes out as queued signals,
@@ -63,4 +65,6 @@ private:
     std::exception_ptr m_unexpected;
 };
 
-Q_DECLARE_METATYPE(Archiver::Progress)
+} // namespace Quillory
+
+Q_DECLARE_METATYPE(Quillory::Archiver::Progress)

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace Quillory {
+
 InputHold::InputHold(QWidget *allowed)
     : m_allowed(allowed)
 {
@@ -44,3 +46,5 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
     }
     return true;
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace Quillory {
+
 // While it lives, what a person does to any window but one (keys, clicks,
 // the wheel) is dropped, as a modal window would have it; painting, timers
 // and closing go on (a close on the system's request to end must be heard).
@@ -23,3 +25,5 @@ protected:
 private:
     QPointer<QWidget> m_allowed;
 };
+
+} // namespace Quillory

@@ -6,6 +6,8 @@
 
 #include <QByteArrayView>
 
+namespace Quillory {
+
 namespace {
 
 // The first marker found in the order 日, 月, 年, as a 0-based position.
@@ -52,3 +54,5 @@ int CompareNodes(const TreeNode *node1, const TreeNode *node2, qint32)
         return 0;
     return lengthA < lengthB ? -1 : 1;
 }
+
+} // namespace Quillory

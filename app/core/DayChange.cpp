@@ -3,6 +3,8 @@
 #include "platform/IniFile.h"
 #include "platform/SettingsKeys.h"
 
+namespace Quillory {
+
 bool DayChange::due(QDate today)
 {
     const IniFile ini(IniFile::settingsPath());
@@ -11,3 +13,5 @@ bool DayChange::due(QDate today)
         return false;
     return ini.readDate(SettingsKeys::Application, SettingsKeys::Lastday, today) != today;
 }
+
+} // namespace Quillory

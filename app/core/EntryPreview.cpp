@@ -4,6 +4,8 @@
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
 
+namespace Quillory {
+
 std::optional<QString> EntryPreview::firstLine(QByteArrayView title)
 {
     if (title.isEmpty())
@@ -28,3 +30,5 @@ std::optional<QString> EntryPreview::firstLine(QByteArrayView title)
     }
     return std::nullopt;
 }
+
+} // namespace Quillory

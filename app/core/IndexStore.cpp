@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace Quillory {
+
 namespace {
 
 // The next free Quillory-N.qix, holding bytes.
@@ -79,3 +81,5 @@ QString IndexStore::save(TreeNodes &nodes)
     nodes.saveToFile(fileName());
     return kept;
 }
+
+} // namespace Quillory

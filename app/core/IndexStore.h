@@ -2,39 +2,44 @@
 
 #include <QString>
 
+namespace Quillory {
+
 class TreeNodes;
 
 // The tree on disk: the index file Quillory.qix in the working directory.
-class IndexStore final
+namespace IndexStore {
+
+inline QString fileName()
 {
-public:
-    IndexStore() = delete;
+    return QStringLiteral("Quillory.qix");
+}
 
-    static QString fileName() { return QStringLiteral("Quillory.qix"); }
+// Reads the tree; AppError as TreeNodes::loadFromFile raises it.
+void load(TreeNodes &nodes);
 
-    // Reads the tree; AppError as TreeNodes::loadFromFile raises it.
-    static void load(TreeNodes &nodes);
+// When the load could not read every byte of the file, keeps the file
+// as it is under the next free name Quillory-N.qix and returns that
+// name; empty when there was nothing to keep. AppError "ファイル
+// Quillory.qix を作成できません" when it cannot be kept.
+QString keepUnread(TreeNodes &nodes);
 
-    // When the load could not read every byte of the file, keeps the file
-    // as it is under the next free name Quillory-N.qix and returns that
-    // name; empty when there was nothing to keep. AppError "ファイル
-    // Quillory.qix を作成できません" when it cannot be kept.
-    static QString keepUnread(TreeNodes &nodes);
+// When the file on disk is no longer what the tree last read or wrote
+// (another program, a sync tool or a hand edit changed it), keeps it as
+// it is under the next free name Quillory-N.qix and returns that name;
+// empty when it did not change. AppError as keepUnread().
+QString keepChanged(TreeNodes &nodes);
 
-    // When the file on disk is no longer what the tree last read or wrote
-    // (another program, a sync tool or a hand edit changed it), keeps it as
-    // it is under the next free name Quillory-N.qix and returns that name;
-    // empty when it did not change. AppError as keepUnread().
-    static QString keepChanged(TreeNodes &nodes);
+// Writes the tree, after keeping what the load could not read (as
+// keepUnread() does) if that has not been kept yet, and another
+// program's version of the file (as keepChanged() does); when either
+// cannot be kept, the file is not replaced. Returns the name of the
+// other program's version when one was kept. AppError "ファイル
+// Quillory.qix を作成できません" when anything fails.
+QString save(TreeNodes &nodes);
 
-    // Writes the tree, after keeping what the load could not read (as
-    // keepUnread() does) if that has not been kept yet, and another
-    // program's version of the file (as keepChanged() does); when either
-    // cannot be kept, the file is not replaced. Returns the name of the
-    // other program's version when one was kept. AppError "ファイル
-    // Quillory.qix を作成できません" when anything fails.
-    static QString save(TreeNodes &nodes);
+// Quillory-1.qix, Quillory-2.qix, ...: the name of the n-th kept copy.
+QString keptCopyName(int n);
 
-    // Quillory-1.qix, Quillory-2.qix, ...: the name of the n-th kept copy.
-    static QString keptCopyName(int n);
-};
+} // namespace IndexStore
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include "app/core/TreeNodes.h"
 
+namespace Quillory {
+
 namespace {
 
 TreeNode *findIn(const std::vector<std::unique_ptr<TreeNode>> &siblings, QByteArrayView rest)
@@ -29,3 +31,5 @@ TreeNode *NodeLookup::byTitle(const TreeNodes &nodes, QByteArrayView title)
         return nullptr;
     return findIn(nodes.roots(), title);
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace Quillory {
+
 // One node of the date tree. It holds a text and nothing else: what ties a
 // node to an entry is the title its path spells.
 class TreeNode final
@@ -22,3 +24,5 @@ public:
     int selectedIndex = -1;
     bool childrenQueued = false; // sibling order of the children may be off
 };
+
+} // namespace Quillory

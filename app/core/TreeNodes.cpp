@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 TreeNodes::TreeNodes(QObject *parent)
     : QAbstractItemModel(parent)
 {
@@ -314,3 +316,5 @@ bool TreeNodes::sortSiblings(const Compare &compare)
     Q_EMIT layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
     return true;
 }
+
+} // namespace Quillory

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+namespace Quillory {
+
 // The date tree's nodes, shown by the tree view. Nothing here sorts on its
 // own: nodes keep the order they were loaded or added in until sort() runs,
 // which the main window does when it paints. Lists that may be out of order
@@ -130,3 +132,5 @@ TreeNode *TreeNodes::findOrAdd(const Labels &labels, Added added)
     }
     return parent;
 }
+
+} // namespace Quillory

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Quillory {
+
 QList<QRect> WindowLayout::tiles(const QRect &area, int count)
 {
     QList<QRect> out;
@@ -40,3 +42,5 @@ QList<QRect> WindowLayout::cascade(const QRect &area, int count, int step)
     }
     return out;
 }
+
+} // namespace Quillory

@@ -7,6 +7,8 @@
 #include <exception>
 #include <functional>
 
+namespace Quillory {
+
 WindowPlacement WindowPlacement::read()
 {
     WindowPlacement placement;
@@ -61,3 +63,5 @@ void WindowPlacement::writeAtShutdown(QDate today, const QRect &frame, State sta
     if (first)
         std::rethrow_exception(first);
 }
+
+} // namespace Quillory

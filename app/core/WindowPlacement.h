@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // The main window's place as the settings file keeps it, in section
 // "Window": the outer frame's left and top edges, width and height in
 // screen pixels, and the state.
@@ -30,3 +32,5 @@ public:
     // key is tried; AppError for the first that could not be written.
     static void writeAtShutdown(QDate today, const QRect &frame, State state);
 };
+
+} // namespace Quillory

@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace Quillory {
+
 namespace {
 
 QString sizeDifference(const RecoveryCheck::Offer &offer)
@@ -180,3 +182,5 @@ void RecoveryDialog::showDifference(int row)
     DifferenceView view(Cp932::decode(m_offers.at(row).copy.title), differenceOf(row), this);
     view.exec();
 }
+
+} // namespace Quillory

@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
+namespace Quillory {
+
 // Lists the unsaved texts an earlier run left in recovery copies and lets
 // the person decide, entry by entry: restore it into its window, look at
 // how it differs from the file, throw it away (it is kept aside for a week
@@ -59,3 +61,5 @@ private:
     Restore m_restore;
     QString m_lastMessage;
 };
+
+} // namespace Quillory

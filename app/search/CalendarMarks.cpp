@@ -3,6 +3,8 @@
 #include <QCalendarWidget>
 #include <QTextCharFormat>
 
+namespace Quillory {
+
 CalendarMarks::CalendarMarks(QCalendarWidget *calendar, std::function<bool(QDate)> hasEntry, QObject *parent)
     : QObject(parent)
     , m_calendar(calendar)
@@ -30,3 +32,5 @@ void CalendarMarks::refresh()
         }
     }
 }
+
+} // namespace Quillory

@@ -8,6 +8,8 @@
 
 class QCalendarWidget;
 
+namespace Quillory {
+
 // Days that hold an entry shown in bold in a calendar: only the days of the
 // page shown are marked, so that a journal of many years costs what one
 // month does.
@@ -27,3 +29,5 @@ private:
     std::function<bool(QDate)> m_hasEntry;
     std::vector<QDate> m_marked;
 };
+
+} // namespace Quillory

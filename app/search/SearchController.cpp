@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace Quillory {
+
 SearchController::SearchController(TMainForm *form)
     : QObject(form)
     , m_form(form)
@@ -372,3 +374,5 @@ bool SearchController::inTree(const QByteArray &title) const
 {
     return NodeLookup::byTitle(*m_form->nodes(), title) != nullptr;
 }
+
+} // namespace Quillory

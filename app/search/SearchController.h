@@ -9,9 +9,12 @@
 
 #include <memory>
 
-class CalendarMarks;
 class QKeyEvent;
 class QModelIndex;
+
+namespace Quillory {
+
+class CalendarMarks;
 class SearchResultsModel;
 class SearchService;
 class TMainForm;
@@ -79,3 +82,5 @@ private:
     int m_progressDone = 0;
     int m_progressTotal = 0;
 };
+
+} // namespace Quillory

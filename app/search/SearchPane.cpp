@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace Quillory {
+
 SearchPane::SearchPane(QWidget *parent)
     : QFrame(parent)
 {
@@ -60,3 +62,5 @@ SearchPane::SearchPane(QWidget *parent)
     ResultsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(ResultsList, 1);
 }
+
+} // namespace Quillory

@@ -8,6 +8,8 @@ class QListView;
 class QProgressBar;
 class QToolButton;
 
+namespace Quillory {
+
 // The results pane beside the entry windows: what the search found (or,
 // while the search field is empty, the entries of this day in earlier
 // years), how many, and whether the journal is still being read.
@@ -27,3 +29,5 @@ public:
 
     static constexpr int Width = 340;
 };
+
+} // namespace Quillory

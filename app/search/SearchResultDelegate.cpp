@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPainter>
 
+namespace Quillory {
+
 namespace {
 
 constexpr int Margin = 4;
@@ -127,3 +129,5 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
     painter->restore();
 }
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+namespace Quillory {
+
 // Draws a row of the results list: the entry's date (or title) with what
 // the row tells of it beside it, and under it the text around the first
 // match with the match marked; headings and notes as one line.
@@ -18,3 +20,5 @@ public:
     // The background of a marked match.
     static QColor markColor();
 };
+
+} // namespace Quillory

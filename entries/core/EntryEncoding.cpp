@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 namespace {
 
 constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
@@ -94,3 +96,5 @@ EntryEncoding::Kind EntryEncoding::of(QByteArrayView bytes)
         return Utf8;
     return oddCharacters(*utf8) < oddCharacters(Cp932::decode(body)) ? Utf8 : Cp932;
 }
+
+} // namespace Quillory

@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace Quillory {
+
 // Which encoding an entry file's bytes are in. The journal's own is code
 // page 932; other editors on Linux save UTF-8. The test (README.md, "Which
 // entry files are UTF-8", tells people the same; keep the two alike):
@@ -30,23 +32,23 @@
 // ASCII (step 3). What stays code page 932 although it was UTF-8: a file
 // whose only non-ASCII characters are accented Latin letters (café reads as
 // cafﾃｩ just as sensibly); its bytes still survive a save unchanged.
-class EntryEncoding final
-{
-public:
-    EntryEncoding() = delete;
+namespace EntryEncoding {
 
-    enum Kind { Cp932, Utf8 };
+enum Kind { Cp932, Utf8 };
 
-    static Kind of(QByteArrayView bytes);
+Kind of(QByteArrayView bytes);
 
-    // Step 5 looks at no more than this many characters of each reading.
-    static constexpr qsizetype SampleChars = 64 * 1024;
+// Step 5 looks at no more than this many characters of each reading.
+inline constexpr qsizetype SampleChars = 64 * 1024;
 
-    // EF BB BF at the start.
-    static bool hasByteOrderMark(QByteArrayView bytes);
-    // The text of valid UTF-8 bytes (after a byte order mark, if any).
-    static QString decodeUtf8(QByteArrayView bytes);
-    // The text in the encoding of() finds, line breaks as they are: what a
-    // glimpse of an entry shows (its hint, its search snippet).
-    static QString decode(QByteArrayView bytes);
-};
+// EF BB BF at the start.
+bool hasByteOrderMark(QByteArrayView bytes);
+// The text of valid UTF-8 bytes (after a byte order mark, if any).
+QString decodeUtf8(QByteArrayView bytes);
+// The text in the encoding of() finds, line breaks as they are: what a
+// glimpse of an entry shows (its hint, its search snippet).
+QString decode(QByteArrayView bytes);
+
+} // namespace EntryEncoding
+
+} // namespace Quillory

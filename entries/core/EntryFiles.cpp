@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace Quillory {
+
 namespace {
 
 QString folder(int number, const QByteArray &marker)
@@ -158,3 +160,5 @@ QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, 
         path = stem + QStringLiteral(" %1).TXT").arg(n);
     return path;
 }
+
+} // namespace Quillory

@@ -10,81 +10,82 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // Where an entry's text lies: T.TXT in the journal folder, or the same name
 // in the user's folders M月 and Y年/M月. Paths are relative to the working
 // directory.
-class EntryFiles final
+namespace EntryFiles {
+
+// T.TXT: the place of an entry whose title is no date, and the place a
+// save falls back to.
+QString plainPath(QByteArrayView title);
+
+// The order in which an entry is looked for: T.TXT, then (for a title
+// that is a date, month != 0) M月/T.TXT and Y年/M月/T.TXT. Empty for a
+// title that names no file.
+QStringList candidates(QByteArrayView title, int year, int month);
+
+// The order in which a modified entry is written. Text that was loaded
+// from a file goes back to that file, so that the next opening, which
+// looks in load order, finds what was saved. Only an entry that loaded
+// nothing prefers the folders: Y年/M月/T.TXT, M月/T.TXT, then fileName.
+QStringList saveOrder(int year, int month, QByteArrayView title, const QString &fileName, bool loaded);
+
+struct ReadResult
 {
-public:
-    EntryFiles() = delete;
-
-    // T.TXT: the place of an entry whose title is no date, and the place a
-    // save falls back to.
-    static QString plainPath(QByteArrayView title);
-
-    // The order in which an entry is looked for: T.TXT, then (for a title
-    // that is a date, month != 0) M月/T.TXT and Y年/M月/T.TXT. Empty for a
-    // title that names no file.
-    static QStringList candidates(QByteArrayView title, int year, int month);
-
-    // The order in which a modified entry is written. Text that was loaded
-    // from a file goes back to that file, so that the next opening, which
-    // looks in load order, finds what was saved. Only an entry that loaded
-    // nothing prefers the folders: Y年/M月/T.TXT, M月/T.TXT, then fileName.
-    static QStringList saveOrder(int year, int month, QByteArrayView title, const QString &fileName, bool loaded);
-
-    struct ReadResult
-    {
-        enum Status {
-            Ok,
-            CannotOpen, // no regular file there: the entry is not in this place
-            TooLarge,
-            Unreadable, // a file is there but could not be read whole
-        };
-        Status status = CannotOpen;
-        QByteArray bytes;
-        qint64 modifiedNs = 0;
+    enum Status {
+        Ok,
+        CannotOpen, // no regular file there: the entry is not in this place
+        TooLarge,
+        Unreadable, // a file is there but could not be read whole
     };
-
-    // Reads a whole entry file. Files larger than maxBytes are not read:
-    // the editor could not hold them, and a save would then cut them off.
-    // A special file (a pipe, a device) is never opened: reading it could
-    // wait forever.
-    static ReadResult read(const QString &path, qint64 maxBytes);
-
-    // The first line of a file by the rules of a string list (up to the
-    // first CR, LF or NUL), reading no further than that line. opened is
-    // false when the file cannot be opened; line is empty when the file
-    // holds no line at all.
-    struct FirstLine
-    {
-        bool opened = false;
-        std::optional<QByteArray> line;
-    };
-    static FirstLine firstLine(const QString &path);
-
-    // Replaces the file in one step; false when it cannot be created.
-    static bool write(const QString &path, QByteArrayView bytes);
-    // The same, when stillWanted() says, just before the replace, that the
-    // file there is still the one to replace (see AtomicFile::writeIf).
-    static AtomicFile::Outcome writeIf(const QString &path, QByteArrayView bytes,
-                                       const std::function<bool()> &stillWanted);
-
-    // Whether a file's name is one that a sync tool gives the other version
-    // of a file it could not reconcile, in the tool's whole shape at the end
-    // of the name (Syncthing's ".sync-conflict-YYYYMMDD-HHMMSS-…", Dropbox's
-    // and Nextcloud's "(… conflicted copy YYYY-MM-DD…)", Dropbox's Japanese
-    // "(… 競合コピー …)", ownCloud's "_conflict-YYYYMMDD-HHMMSS", Seafile's
-    // "(SFConflict …)"), or one of the copies this program keeps beside an
-    // entry (sideCopyPath). Such a file is never an entry: no window opens
-    // it as one and no save replaces it. A title that only holds such a
-    // word (競合分析) is an entry like any other.
-    static bool isConflictCopy(const QString &path);
-
-    // A free name beside an entry file for another version of it, kept so
-    // that nothing is lost when two versions meet: the entry's name, then
-    // what the version is and when, "2000年11月20日 (ディスク上の版
-    // 2026-12-15 10.30.00).TXT". It ends in .TXT so that the backup takes
-    // it, and is never the name of an entry, so no window opens it as one.
-    static QString sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when);
+    Status status = CannotOpen;
+    QByteArray bytes;
+    qint64 modifiedNs = 0;
 };
+
+// Reads a whole entry file. Files larger than maxBytes are not read:
+// the editor could not hold them, and a save would then cut them off.
+// A special file (a pipe, a device) is never opened: reading it could
+// wait forever.
+ReadResult read(const QString &path, qint64 maxBytes);
+
+// The first line of a file by the rules of a string list (up to the
+// first CR, LF or NUL), reading no further than that line. opened is
+// false when the file cannot be opened; line is empty when the file
+// holds no line at all.
+struct FirstLine
+{
+    bool opened = false;
+    std::optional<QByteArray> line;
+};
+FirstLine firstLine(const QString &path);
+
+// Replaces the file in one step; false when it cannot be created.
+bool write(const QString &path, QByteArrayView bytes);
+// The same, when stillWanted() says, just before the replace, that the
+// file there is still the one to replace (see AtomicFile::writeIf).
+AtomicFile::Outcome writeIf(const QString &path, QByteArrayView bytes, const std::function<bool()> &stillWanted);
+
+// Whether a file's name is one that a sync tool gives the other version
+// of a file it could not reconcile, in the tool's whole shape at the end
+// of the name (Syncthing's ".sync-conflict-YYYYMMDD-HHMMSS-…", Dropbox's
+// and Nextcloud's "(… conflicted copy YYYY-MM-DD…)", Dropbox's Japanese
+// "(… 競合コピー …)", ownCloud's "_conflict-YYYYMMDD-HHMMSS", Seafile's
+// "(SFConflict …)"), or one of the copies this program keeps beside an
+// entry (sideCopyPath). Such a file is never an entry: no window opens
+// it as one and no save replaces it. A title that only holds such a
+// word (競合分析) is an entry like any other.
+bool isConflictCopy(const QString &path);
+
+// A free name beside an entry file for another version of it, kept so
+// that nothing is lost when two versions meet: the entry's name, then
+// what the version is and when, "2000年11月20日 (ディスク上の版
+// 2026-12-15 10.30.00).TXT". It ends in .TXT so that the backup takes
+// it, and is never the name of an entry, so no window opens it as one.
+QString sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when);
+
+} // namespace EntryFiles
+
+} // namespace Quillory

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+namespace Quillory {
+
 EntryStore::EntryStore(QByteArray title)
     : m_title(std::move(title))
 {
@@ -140,3 +142,5 @@ EntryStore::Saved EntryStore::save(QStringView editorText)
     }
     throw AppError(FileMessages::cannotCreate(order.last()));
 }
+
+} // namespace Quillory

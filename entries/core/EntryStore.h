@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // One entry's text on disk: where it was read from when its window was
 // created, and where a modified text goes back to (EntryFiles gives the
 // places and their orders). It remembers what the file held when it was
@@ -99,3 +101,5 @@ private:
     bool m_loaded = false;
     std::optional<FileFingerprint> m_base;
 };
+
+} // namespace Quillory

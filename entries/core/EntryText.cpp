@@ -3,6 +3,8 @@
 #include "platform/Cp932.h"
 #include "platform/TextLines.h"
 
+namespace Quillory {
+
 QString EntryText::toEditor(QByteArrayView bytes)
 {
     QString text = Cp932::decode(TextLines::toCrLf(bytes));
@@ -34,3 +36,5 @@ std::optional<QByteArray> EntryText::toFile(QStringView editorText)
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return Cp932::encode(text);
 }
+
+} // namespace Quillory

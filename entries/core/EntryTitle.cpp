@@ -3,6 +3,8 @@
 #include "platform/Cp932.h"
 #include "platform/DateText.h"
 
+namespace Quillory {
+
 const QByteArray &EntryTitle::yearMarker()
 {
     static const QByteArray m("\x94\x4e", 2);
@@ -82,3 +84,5 @@ bool EntryTitle::namesFile(QByteArrayView title)
     }
     return true;
 }
+
+} // namespace Quillory

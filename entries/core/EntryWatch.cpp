@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+namespace Quillory {
+
 EntryWatch::EntryWatch(QObject *parent, int settleMs, int longestMs)
     : QObject(parent)
 {
@@ -89,3 +91,5 @@ void EntryWatch::noticed()
     if (!m_longest.isActive())
         m_longest.start();
 }
+
+} // namespace Quillory

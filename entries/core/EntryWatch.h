@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 
+namespace Quillory {
+
 // Tells an entry window that its file may have been changed by another
 // program. It watches the files and the folders they lie in: a program that
 // saves by writing a new file and renaming it over the old one takes the
@@ -46,3 +48,5 @@ private:
     QStringList m_files;
     QStringList m_folders;
 };
+
+} // namespace Quillory

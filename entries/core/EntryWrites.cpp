@@ -1,5 +1,7 @@
 #include "entries/core/EntryWrites.h"
 
+namespace Quillory {
+
 namespace {
 
 EntryWrites::Listener &current()
@@ -22,3 +24,5 @@ void EntryWrites::written(const QString &path, QByteArrayView bytes)
     if (const Listener &listener = current())
         listener(path, bytes);
 }
+
+} // namespace Quillory

@@ -1,5 +1,7 @@
 #include "entries/core/ImeComposition.h"
 
+namespace Quillory {
+
 ImeComposition::Commit ImeComposition::event(QStringView preedit, QStringView commit, qsizetype replacementLength)
 {
     const bool repeatsWithdrawn =
@@ -27,3 +29,5 @@ bool ImeComposition::keyReleased(int virtualKey)
     m_pressed.reset(std::size_t(virtualKey));
     return true;
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 
 #include <bitset>
 
+namespace Quillory {
+
 // What the editor knows of the input method's composition, learnt from the
 // events the input method sends it, and what follows for the editor.
 //
@@ -46,3 +48,5 @@ private:
     QString m_withdrawn;
     std::bitset<KeyCodes> m_pressed;
 };
+
+} // namespace Quillory

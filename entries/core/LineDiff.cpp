@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace Quillory {
+
 QList<LineDiff::Line> LineDiff::compare(const QStringList &before, const QStringList &after)
 {
     // What both start and end with needs no table.
@@ -69,3 +71,5 @@ QString LineDiff::toText(const QList<Line> &lines)
     }
     return text;
 }
+
+} // namespace Quillory

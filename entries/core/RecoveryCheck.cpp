@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+namespace Quillory {
+
 namespace {
 
 // Matches the limit of the entry windows: a file larger than this is never
@@ -50,3 +52,5 @@ QList<RecoveryCheck::Offer> RecoveryCheck::pending(const RecoveryStore &store)
     }
     return offers;
 }
+
+} // namespace Quillory

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace Quillory {
+
 namespace {
 
 const QByteArray Magic = QByteArrayLiteral("Quillory recovery copy 1\n");
@@ -107,3 +109,5 @@ std::optional<RecoveryCopy> RecoveryCopy::fromBytes(QByteArrayView bytes)
     copy.text = textFrom(body);
     return copy;
 }
+
+} // namespace Quillory

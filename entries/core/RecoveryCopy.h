@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // A copy of an entry window's unsaved text, kept outside the journal folder
 // until the text is saved or the person lets it go. It holds the text
 // exactly as the editor does (UTF-16, so that the escapes of bytes that are
@@ -29,3 +31,5 @@ public:
     // copy is never taken for text.
     static std::optional<RecoveryCopy> fromBytes(QByteArrayView bytes);
 };
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+namespace Quillory {
+
 RecoveryKeeper::RecoveryKeeper(const RecoveryStore &store, std::function<RecoveryCopy()> copy, QObject *parent,
                                int pauseMs, int longestMs)
     : QObject(parent)
@@ -92,3 +94,5 @@ void RecoveryKeeper::forget(const QByteArray &title)
     if (m_store.remove(title))
         m_written = false;
 }
+
+} // namespace Quillory

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace Quillory {
+
 class RecoveryStore;
 
 // Keeps the recovery copy of one entry window's text up to date while it
@@ -63,3 +65,5 @@ private:
     bool m_written = false;
     bool m_failing = false;
 };
+
+} // namespace Quillory

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 namespace {
 
 const QString Suffix = QStringLiteral(".qrc");
@@ -161,3 +163,5 @@ void RecoveryStore::purgeDiscarded(const QDateTime &now) const
             QFile::remove(info.absoluteFilePath());
     }
 }
+
+} // namespace Quillory

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // The recovery copies of one journal folder, in a folder of their own under
 // the person's state folder (UserDirs::state()/<journal key>/recovery):
 // one file per entry title, replaced in one step at every write. Discarded
@@ -69,3 +71,5 @@ private:
     QString m_journal;
     QString m_folder;
 };
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 #include "platform/IniFile.h"
 #include "platform/SettingsKeys.h"
 
+namespace Quillory {
+
 bool TemplateStore::isTemplateKey(int virtualKey)
 {
     return virtualKey >= VirtualKey::F1 && virtualKey <= VirtualKey::F12;
@@ -24,3 +26,5 @@ std::optional<QByteArray> TemplateStore::filled(int virtualKey, QDate today)
         return std::nullopt;
     return TemplateText::fill(ini.readText(SettingsKeys::Input, name), today);
 }
+
+} // namespace Quillory

@@ -6,21 +6,23 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // The function-key templates, kept in the settings file: section "Input",
 // the key's virtual-key code in decimal as the key name (F1 = 112).
-class TemplateStore final
-{
-public:
-    TemplateStore() = delete;
+namespace TemplateStore {
 
-    // F1 to F12; other keys have no template.
-    static bool isTemplateKey(int virtualKey);
+// F1 to F12; other keys have no template.
+bool isTemplateKey(int virtualKey);
 
-    // Stores text (code page 932) as the key's template, replacing what
-    // was there. AppError when the settings file cannot be written.
-    static void store(int virtualKey, QByteArrayView text);
+// Stores text (code page 932) as the key's template, replacing what
+// was there. AppError when the settings file cannot be written.
+void store(int virtualKey, QByteArrayView text);
 
-    // The key's template with $year, $month and $day filled in from today;
-    // nothing when the key holds no template.
-    static std::optional<QByteArray> filled(int virtualKey, QDate today);
-};
+// The key's template with $year, $month and $day filled in from today;
+// nothing when the key holds no template.
+std::optional<QByteArray> filled(int virtualKey, QDate today);
+
+} // namespace TemplateStore
+
+} // namespace Quillory

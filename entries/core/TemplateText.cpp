@@ -1,5 +1,7 @@
 #include "entries/core/TemplateText.h"
 
+namespace Quillory {
+
 QByteArray TemplateText::fill(QByteArrayView text, QDate today)
 {
     QByteArray out = text.toByteArray();
@@ -14,3 +16,5 @@ QByteArray TemplateText::fill(QByteArrayView text, QDate today)
     }
     return out;
 }
+
+} // namespace Quillory

@@ -3,6 +3,8 @@
 #include "platform/IniFile.h"
 #include "platform/SettingsKeys.h"
 
+namespace Quillory {
+
 std::optional<qint32> ViewSettings::fontSize()
 {
     const IniFile ini(IniFile::settingsPath());
@@ -28,3 +30,5 @@ void ViewSettings::setWordWrap(bool wrap)
 {
     IniFile(IniFile::settingsPath()).writeBool(SettingsKeys::Memo, SettingsKeys::WordWrap, wrap);
 }
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+namespace Quillory {
+
 int VirtualKey::fromQtKey(int qtKey)
 {
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
@@ -10,3 +12,5 @@ int VirtualKey::fromQtKey(int qtKey)
         return qtKey;
     return 0;
 }
+
+} // namespace Quillory

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+namespace Quillory {
+
 #ifndef QUILLORY_VERSION
 #error "QUILLORY_VERSION must name the program's version"
 #endif
@@ -173,3 +175,5 @@ Language CommandLine::systemLanguage()
         return Language::Japanese;
     return Language::English;
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Quillory {
+
 // quillory [--default-folder] [DIR], --help and --version.
 //
 // Parsing needs no application object, so the program knows what is asked
@@ -50,3 +52,5 @@ private:
     QString m_folder;
     bool m_defaultFolder = false;
 };
+
+} // namespace Quillory

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace Quillory {
+
 namespace {
 
 QString besideSocket(const QString &folder)
@@ -70,3 +72,5 @@ QString InstanceLock::serverName() const
         return beside;
     return stem + QStringLiteral(".sock");
 }
+
+} // namespace Quillory

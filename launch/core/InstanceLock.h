@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace Quillory {
+
 // Marks a journal folder as held by this run of the program. The lock lives
 // in the person's state folder for the journal, never in the journal
 // folder: a sync tool would carry it to another machine. A lock left by a
@@ -48,3 +50,5 @@ private:
     std::unique_ptr<QLockFile> m_spare;
     bool m_inTemporaryFolder = false;
 };
+
+} // namespace Quillory

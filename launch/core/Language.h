@@ -1,5 +1,7 @@
 #pragma once
 
+namespace Quillory {
+
 // The language of what the program writes to a terminal. Its windows speak
 // Japanese whatever the environment says; a terminal speaks the person's
 // locale: Japanese when it is Japanese, English otherwise.
@@ -7,3 +9,5 @@ enum class Language {
     Japanese,
     English,
 };
+
+} // namespace Quillory

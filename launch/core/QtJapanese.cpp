@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
+namespace Quillory {
+
 QtJapanese::QtJapanese()
 {
     // qtbase holds the texts of Core, Gui and Widgets; the qt_ja bundle
@@ -17,3 +19,5 @@ QtJapanese::~QtJapanese()
     if (m_installed && QCoreApplication::instance())
         QCoreApplication::removeTranslator(&m_translator);
 }
+
+} // namespace Quillory

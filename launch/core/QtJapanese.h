@@ -2,6 +2,8 @@
 
 #include <QTranslator>
 
+namespace Quillory {
+
 // Qt's own words in Japanese: the Cancel button of a question, the system
 // menu of an entry window, an editor's context menu, the headings of the
 // command-line help. They come from Qt's catalog, which Debian ships in
@@ -26,3 +28,5 @@ private:
     QTranslator m_translator;
     bool m_installed = false;
 };
+
+} // namespace Quillory

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace Quillory {
+
 namespace {
 
 int s_fds[2] = {-1, -1};
@@ -56,3 +58,5 @@ TerminationSignals::~TerminationSignals()
     s_fds[0] = s_fds[1] = -1;
 #endif
 }
+
+} // namespace Quillory

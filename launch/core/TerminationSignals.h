@@ -4,6 +4,8 @@
 
 class QSocketNotifier;
 
+namespace Quillory {
+
 // The requests to end that the system sends a desktop program (logout,
 // shutdown, a terminal closing: SIGTERM, SIGHUP, SIGINT) become one signal
 // in the event loop, so that the program ends as if its window had been
@@ -22,3 +24,5 @@ Q_SIGNALS:
 private:
     QSocketNotifier *m_notifier = nullptr;
 };
+
+} // namespace Quillory

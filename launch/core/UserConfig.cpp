@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+namespace Quillory {
+
 QString UserConfig::path()
 {
     return UserDirs::config() + QStringLiteral("/quillory.conf");
@@ -29,3 +31,5 @@ QString UserConfig::standardJournalFolder()
 {
     return QDir::home().filePath(QStringLiteral("Quillory"));
 }
+
+} // namespace Quillory

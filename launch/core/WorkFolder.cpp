@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace Quillory {
+
 namespace {
 
 WorkFolder::Problem check(const QString &path)
@@ -74,3 +76,5 @@ QString WorkFolder::message(const Outcome &outcome, Language language)
     }
     return text;
 }
+
+} // namespace Quillory

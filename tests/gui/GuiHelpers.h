@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace Quillory {
+
 // The bytes a text has in the journal's files.
 inline QByteArray sj(const QString &text)
 {
@@ -19,3 +21,5 @@ inline QStringList treeLines(const TMainForm &form)
     form.nodes()->forEach([&](TreeNode *n) { lines.append(QString(n->level, u' ') + form.nodes()->shown(n)); });
     return lines;
 }
+
+} // namespace Quillory

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace Quillory {
+
 // Answers the modal dialog a handler is expected to open, from inside the
 // dialog's own event loop. Armed before the handler runs; it polls for the
 // dialog until a deadline, hands it to the answer, which must close it, and
@@ -129,3 +131,5 @@ private:
     State m_state = State::Waiting;
     QString m_failure;
 };
+
+} // namespace Quillory

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -27,6 +27,7 @@
 
 #include <sys/resource.h>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

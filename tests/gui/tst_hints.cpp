@@ -17,6 +17,7 @@
 
 #include <memory>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include <memory>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

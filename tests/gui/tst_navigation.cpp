@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -34,6 +34,7 @@
 #include <future>
 #include <memory>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -29,6 +29,7 @@
 
 #include <sys/stat.h>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -26,6 +26,7 @@
 
 #include <memory>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestStartUp final : public QObject

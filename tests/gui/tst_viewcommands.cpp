@@ -18,6 +18,7 @@
 
 #include <memory>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

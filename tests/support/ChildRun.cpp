@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace Quillory {
+
 std::optional<ChildRun> ChildRun::run(const std::function<int()> &step, int timeoutMs)
 {
     std::fflush(nullptr);
@@ -48,3 +50,5 @@ std::optional<ChildRun> ChildRun::run(const std::function<int()> &step, int time
     outcome.peakResidentKiB = qint64(usage.ru_maxrss);
     return outcome;
 }
+
+} // namespace Quillory

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+namespace Quillory {
+
 // A step run in a forked child, to see what it cost the child alone: its
 // return value becomes the child's exit status, and the child's peak
 // resident memory is measured by the system (the pages it shares with the
@@ -17,3 +19,5 @@ struct ChildRun
 
     static std::optional<ChildRun> run(const std::function<int()> &step, int timeoutMs = 120000);
 };
+
+} // namespace Quillory

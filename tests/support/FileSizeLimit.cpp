@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace Quillory {
+
 namespace {
 
 // The child's own step, once prepare has set it up; a child that could not
@@ -45,3 +47,5 @@ std::optional<int> runAsOrdinaryUser(const std::function<int()> &step, int timeo
         },
         step, timeoutMs);
 }
+
+} // namespace Quillory

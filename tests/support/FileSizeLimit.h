@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+namespace Quillory {
+
 // What a full disk does to a writer, without root and without a disk: the
 // step runs in a forked child whose file size limit (RLIMIT_FSIZE) is
 // limitBytes and which ignores SIGXFSZ, so that every write past the limit
@@ -21,3 +23,5 @@ std::optional<int> runWithFileSizeLimit(qint64 limitBytes, const std::function<i
 // person; as an ordinary user it simply runs in the child. The parent
 // must make the files the step needs reachable for that user.
 std::optional<int> runAsOrdinaryUser(const std::function<int()> &step, int timeoutMs = 30000);
+
+} // namespace Quillory

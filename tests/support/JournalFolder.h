@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace Quillory {
+
 // A journal folder for one test: the working directory while it lives, a
 // fixed today, the error box recorded instead of shown, and the person's
 // state, cache and configuration folders in a temporary folder of their
@@ -93,3 +95,5 @@ private:
     QString m_previous;
     ErrorBox::Presenter m_presenter;
 };
+
+} // namespace Quillory

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+namespace Quillory {
+
 // What other programs do to the journal's files while Quillory has them
 // open: a sync tool writes a new file and renames it over the old one,
 // often with an older modification time; an editor writes in place.
@@ -41,3 +43,5 @@ inline void touch(const QString &path)
 }
 
 } // namespace OtherProgram
+
+} // namespace Quillory

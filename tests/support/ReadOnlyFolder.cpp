@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+namespace Quillory {
+
 namespace {
 
 QString run(const QStringList &arguments)
@@ -48,3 +50,5 @@ ReadOnlyFolder::~ReadOnlyFolder()
     if (m_chmodded)
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+} // namespace Quillory

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Quillory {
+
 // Makes a folder one that cannot be written while the object lives, as a
 // read-only disk or a folder without write permission is. Permissions do
 // not stop root, so as root the folder is bind-mounted read-only on
@@ -24,3 +26,5 @@ private:
     bool m_mounted = false;
     bool m_chmodded = false;
 };
+
+} // namespace Quillory

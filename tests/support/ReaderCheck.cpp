@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+namespace Quillory {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,3 +176,5 @@ QString ReaderCheck::verify(const QString &archive, const QList<File> &expected)
     }
     return {};
 }
+
+} // namespace Quillory

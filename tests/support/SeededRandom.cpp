@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace Quillory {
+
 SeededRandom::SeededRandom(std::uint32_t seed)
     : m_engine(seed)
 {
@@ -38,3 +40,5 @@ QByteArray SeededRandom::printable(qsizetype size)
         c = char(0x20 + bounded(0x5F));
     return out;
 }
+
+} // namespace Quillory

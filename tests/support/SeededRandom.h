@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <random>
 
+namespace Quillory {
+
 // The random data of the tests and benchmarks: a Mersenne Twister from a
 // fixed seed, so that every run on every machine sees the same values. The
 // engine's output is fixed by the C++ standard; the helpers here map it
@@ -35,3 +37,5 @@ public:
 private:
     std::mt19937 m_engine;
 };
+
+} // namespace Quillory

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestCompareNodes final : public QObject

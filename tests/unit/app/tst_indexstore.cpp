@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 // Which node of the tree an entry title stands for, if any.

@@ -9,6 +9,7 @@
 
 #include <array>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -3,6 +3,8 @@
 #include "platform/AppError.h"
 #include "tests/support/Cp932Name.h"
 
+namespace Quillory {
+
 ArchiverRun ArchiverRun::in(const QString &folder, const QString &commandLine,
                             const Archiver::ProgressCallback &progress)
 {
@@ -14,3 +16,5 @@ ArchiverRun ArchiverRun::in(const QString &folder, const QString &commandLine,
         return {std::nullopt, failure.message()};
     }
 }
+
+} // namespace Quillory

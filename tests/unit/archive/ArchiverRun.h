@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace Quillory {
+
 // One run of the archiver as a test looks at it: the result, or the message
 // of the AppError it failed with.
 struct ArchiverRun
@@ -20,3 +22,5 @@ struct ArchiverRun
     static ArchiverRun in(const QString &folder, const QString &commandLine,
                           const Archiver::ProgressCallback &progress = {});
 };
+
+} // namespace Quillory

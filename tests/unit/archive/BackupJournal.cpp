@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace Quillory {
+
 const QString BackupJournal::BackUpCommand = QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt");
 const QString BackupJournal::ArchiveName = QStringLiteral("Quillory.lzh");
 
@@ -59,3 +61,5 @@ bool BackupJournal::writeFile(const QString &root, const QString &relative, cons
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
+
+} // namespace Quillory

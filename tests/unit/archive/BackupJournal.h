@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace Quillory {
+
 // A journal folder for the back-up tests: settings, index and program
 // file, entries in the working folder and in M月 and Y年/M月, a name code
 // page 932 cannot hold, and files the patterns leave out.
@@ -35,3 +37,5 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+} // namespace Quillory

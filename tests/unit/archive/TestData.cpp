@@ -2,6 +2,8 @@
 
 #include "tests/support/SeededRandom.h"
 
+namespace Quillory {
+
 QByteArray TestData::random(qsizetype size, quint32 seed)
 {
     return SeededRandom(seed).bytes(size);
@@ -56,3 +58,5 @@ QByteArray TestData::jlhaArchive(int level)
         "1e7e2d6c68302d0b0000000600000053218f5d200105682e747874345a0005000045e5000068656c6c6f0a1ed72d"
         "6c68302d0e0000000400000053218f5d200105732e747874a23900050000e2d005000264ff00007375620a00");
 }
+
+} // namespace Quillory

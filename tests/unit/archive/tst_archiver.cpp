@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Quillory;
+
 namespace {
 
 QByteArray readFile(const QString &path)

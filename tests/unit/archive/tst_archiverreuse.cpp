@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Quillory;
+
 namespace {
 
 const QString Command = QStringLiteral("a -rx Quillory.lzh *.txt");

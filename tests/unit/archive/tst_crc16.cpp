@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Quillory;
+
 class TestCrc16 final : public QObject
 {
     Q_OBJECT

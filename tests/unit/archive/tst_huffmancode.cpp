@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace Quillory;
+
 namespace {
 
 // Kraft sum in units of 2^-16: a complete code sums to exactly 65536.

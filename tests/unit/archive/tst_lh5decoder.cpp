@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+using namespace Quillory;
+
 namespace {
 
 // What decode() made of a stream, with the input handed over in parts of

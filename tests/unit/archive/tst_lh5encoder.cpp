@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QThread>
 
+using namespace Quillory;
+
 namespace {
 
 // Text whose pieces differ from one another, so that a piece joined in the

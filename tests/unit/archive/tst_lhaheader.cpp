@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+using namespace Quillory;
+
 Q_DECLARE_METATYPE(LhaHeader::Problem)
 
 namespace {

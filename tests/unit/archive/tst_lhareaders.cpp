@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+using namespace Quillory;
+
 namespace {
 
 struct Item

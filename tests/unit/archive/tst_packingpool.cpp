@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace Quillory;
+
 namespace {
 
 struct Scratch

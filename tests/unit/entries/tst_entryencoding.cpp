@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestLineDiff final : public QObject

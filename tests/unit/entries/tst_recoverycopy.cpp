@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(RecoveryCopy)

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

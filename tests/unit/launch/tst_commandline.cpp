@@ -6,6 +6,7 @@
 
 #include <optional>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestCommandLine final : public QObject

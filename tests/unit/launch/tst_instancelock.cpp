@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

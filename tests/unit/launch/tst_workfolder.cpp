@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 namespace {

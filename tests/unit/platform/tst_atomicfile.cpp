@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestAtomicFile final : public QObject

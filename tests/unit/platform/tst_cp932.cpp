@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestCp932 final : public QObject

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestDateText final : public QObject

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestIniFile final : public QObject

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestIntText final : public QObject

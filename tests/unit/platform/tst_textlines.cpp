@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 class TestTextLines final : public QObject

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <memory>
 
+namespace Quillory {
+
 // A journal folder in a temporary directory with a store that sweeps it:
 // entries written in code page 932, searches answered as decoded titles.
 class SearchJournal final
@@ -106,3 +108,5 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_cache;
 };
+
+} // namespace Quillory

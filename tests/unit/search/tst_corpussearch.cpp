@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 // Queries over a small journal: which entries match, in what order, with

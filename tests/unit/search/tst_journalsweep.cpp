@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 // What the sweep finds on disk: the three places an entry may lie in, and

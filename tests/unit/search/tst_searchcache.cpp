@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 // A cache file is used only when it is whole, made by these rules and made

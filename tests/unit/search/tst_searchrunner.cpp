@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 // Queries typed one after another: the one running stops when the next

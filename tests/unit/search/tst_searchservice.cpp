@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 // The service as the window uses it: started after the window shows, kept

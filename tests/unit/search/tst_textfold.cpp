@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+using namespace Quillory;
 using namespace Qt::StringLiterals;
 
 // What a person takes for the same characters must be found by each other;
