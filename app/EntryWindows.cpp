@@ -7,8 +7,9 @@
 
 namespace Quillory {
 
-EntryWindows::EntryWindows(QMdiArea *area)
+EntryWindows::EntryWindows(QMdiArea *area, const QString &journal)
     : m_area(area)
+    , m_journal(journal)
 {
 }
 
@@ -41,7 +42,7 @@ void EntryWindows::bringForward(TMemoForm *form) const
 
 TMemoForm *EntryWindows::open(const QByteArray &title, bool wordWrap) const
 {
-    TMemoForm *form = TMemoForm::create(m_area, title);
+    TMemoForm *form = TMemoForm::create(m_area, m_journal, title);
     form->setWordWrap(wordWrap);
     bringForward(form);
     return form;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 class QMdiArea;
 
@@ -15,7 +16,7 @@ class TMemoForm;
 class EntryWindows final
 {
 public:
-    explicit EntryWindows(QMdiArea *area);
+    EntryWindows(QMdiArea *area, const QString &journal);
 
     // In the order they were created.
     QList<TMemoForm *> all() const;
@@ -35,6 +36,7 @@ public:
 
 private:
     QMdiArea *m_area;
+    QString m_journal;
 };
 
 } // namespace Quillory

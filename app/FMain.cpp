@@ -63,8 +63,9 @@ QFrame *panel(QWidget *parent, const QString &name)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent)
+TMainForm::TMainForm(const QString &journal, QWidget *parent)
     : QMainWindow(parent)
+    , m_journal(journal)
     , m_nodes(new TreeNodes(this))
     , m_placement(new MainWindowPlacement(this))
 {
@@ -77,12 +78,9 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillory"));
 
     // A missing or damaged index leaves the tree with what could be read.
-    try {
-        IndexStore::load(*m_nodes);
-    } catch (const AppError &) {
-    }
     // What the load could not read is kept aside now, so that the person
     // hears of it at this start, with the copy's name.
+    IndexStore::load(*m_nodes);
     try {
         const QString kept = IndexStore::keepUnread(*m_nodes);
         if (!kept.isEmpty()) {
@@ -210,7 +208,7 @@ void TMainForm::buildLayout()
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setBackground(palette().brush(QPalette::Dark));
     ClientArea->setActivationOrder(QMdiArea::CreationOrder);
-    m_windows = std::make_unique<EntryWindows>(ClientArea);
+    m_windows = std::make_unique<EntryWindows>(ClientArea, m_journal);
 
     SearchResults = new SearchPane(central);
     SearchResults->hide();
@@ -271,26 +269,22 @@ void TMainForm::buildMenus()
 
 void TMainForm::bindHandlers()
 {
-    auto bind = [this](QAction *action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); });
-    };
-    connect(SpeedButton, &QToolButton::clicked, this, [this] { ErrorBox::guard([this] { SpeedButtonClick(); }); });
-    connect(DateTimePicker, &DatePicker::closeUp, this,
-            [this] { ErrorBox::guard([this] { DateTimePickerCloseUp(); }); });
-    connect(TreeView, &DateTreeView::treeClicked, this, [this] { ErrorBox::guard([this] { TreeViewClick(); }); });
-    connect(FontSizeEdit, &QLineEdit::textChanged, this, [this] { ErrorBox::guard([this] { FontSizeEditChange(); }); });
-    bind(BackUpFileMenuItem, &TMainForm::BackUpFileMenuItemClick);
-    bind(CloseMenuItem, &TMainForm::CloseMenuItemClick);
-    // The handler flips the mark itself, so undo the flip the menu made.
-    connect(WordWrapViewMenuItem, &QAction::triggered, this, [this](bool checked) {
-        WordWrapViewMenuItem->setChecked(!checked);
-        ErrorBox::guard([this] { WordWrapViewMenuItemClick(); });
-    });
-    bind(TileWindowMenuItem, &TMainForm::TileWindowMenuItemClick);
-    bind(CascadeWindowMenuItem, &TMainForm::CascadeWindowMenuItemClick);
-    bind(AboutMenuItem, &TMainForm::AboutMenuItemClick);
-    bind(DeleteNodeMenuItem, &TMainForm::DeleteNodeMenuItemClick);
-    bind(EditNodeMenuItem, &TMainForm::EditNodeMenuItemClick);
+    ErrorBox::connect(SpeedButton, &QToolButton::clicked, this, &TMainForm::SpeedButtonClick);
+    ErrorBox::connect(DateTimePicker, &DatePicker::closeUp, this, &TMainForm::DateTimePickerCloseUp);
+    ErrorBox::connect(TreeView, &DateTreeView::treeClicked, this, &TMainForm::TreeViewClick);
+    ErrorBox::connect(FontSizeEdit, &QLineEdit::textChanged, this, &TMainForm::FontSizeEditChange);
+    ErrorBox::connect(BackUpFileMenuItem, &QAction::triggered, this, &TMainForm::BackUpFileMenuItemClick);
+    ErrorBox::connect(CloseMenuItem, &QAction::triggered, this, &TMainForm::CloseMenuItemClick);
+    // The handler flips the mark itself, so the flip the menu made is undone
+    // first.
+    connect(WordWrapViewMenuItem, &QAction::triggered, this,
+            [this](bool checked) { WordWrapViewMenuItem->setChecked(!checked); });
+    ErrorBox::connect(WordWrapViewMenuItem, &QAction::triggered, this, &TMainForm::WordWrapViewMenuItemClick);
+    ErrorBox::connect(TileWindowMenuItem, &QAction::triggered, this, &TMainForm::TileWindowMenuItemClick);
+    ErrorBox::connect(CascadeWindowMenuItem, &QAction::triggered, this, &TMainForm::CascadeWindowMenuItemClick);
+    ErrorBox::connect(AboutMenuItem, &QAction::triggered, this, &TMainForm::AboutMenuItemClick);
+    ErrorBox::connect(DeleteNodeMenuItem, &QAction::triggered, this, &TMainForm::DeleteNodeMenuItemClick);
+    ErrorBox::connect(EditNodeMenuItem, &QAction::triggered, this, &TMainForm::EditNodeMenuItemClick);
 
     // New and renamed nodes move to their places at the next paint; ask for
     // one, as the tree's own window would have.
@@ -458,7 +452,7 @@ void TMainForm::AboutMenuItemClick()
 
 void TMainForm::BackUpFileMenuItemClick()
 {
-    ArchiverSession::run(this, QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt"));
+    ArchiverSession::run(this, m_journal, QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt"));
 }
 
 void TMainForm::ApplicationShowHint(QString &HintStr, bool &, HintInfo &HintInfo)

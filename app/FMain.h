@@ -40,7 +40,9 @@ class TMainForm final : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    // The journal folder is the working directory; its path names the
+    // journal to what the program keeps of it elsewhere.
+    explicit TMainForm(const QString &journal, QWidget *parent = nullptr);
     ~TMainForm() override;
 
     // Shared operations.
@@ -66,6 +68,7 @@ public:
     void BackUpFileMenuItemClick();
     void ApplicationShowHint(QString &HintStr, bool &CanShow, HintInfo &HintInfo);
 
+    const QString &journal() const { return m_journal; }
     // The entry windows in the order they were created.
     QList<TMemoForm *> entryWindows() const;
     TreeNodes *nodes() const { return m_nodes; }
@@ -137,6 +140,7 @@ private:
     void readSettings();
     void shutDown();
 
+    const QString m_journal;
     TreeNodes *m_nodes;
     std::unique_ptr<EntryWindows> m_windows;
     MainWindowPlacement *m_placement;

@@ -128,7 +128,7 @@ double startUpInProcess(double *constructMs)
 {
     QElapsedTimer t;
     t.start();
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(QDir::currentPath());
     *constructMs = t.nsecsElapsed() / 1e6;
     FirstPaint first;
     form->installEventFilter(&first);
@@ -149,7 +149,7 @@ int childStartUp(int argc, char **argv)
     Application app(argc, argv);
     const qint64 a = t.nsecsElapsed();
     ErrorBox::setPresenter([](const QString &, const QString &) {});
-    TMainForm form;
+    TMainForm form(QDir::currentPath());
     const qint64 b = t.nsecsElapsed();
     FirstPaint first;
     form.installEventFilter(&first);
@@ -347,7 +347,7 @@ int main(int argc, char **argv)
     std::printf("\nHint preview: time to the hint text (median of %d runs)\n", runs);
     {
         write(QStringLiteral("Quillory.qix"), Cp932::encode(QStringLiteral("2020年\r\n\t6月\r\n\t\t15日\r\n")).value());
-        TMainForm form;
+        TMainForm form(QDir::currentPath());
         form.show();
         form.TreeView->expandAll();
         QCoreApplication::processEvents();
@@ -395,12 +395,12 @@ int main(int argc, char **argv)
     QMdiArea area;
     row("open (read, decode, fill the editor)", repeat(runs, [&] {
             TMemoForm *form = nullptr;
-            const double ms = timeMs([&] { form = TMemoForm::create(&area, title); });
+            const double ms = timeMs([&] { form = TMemoForm::create(&area, QDir::currentPath(), title); });
             delete form;
             return ms;
         }));
     row("save after one change (encode, write, replace)", repeat(runs, [&] {
-            TMemoForm *form = TMemoForm::create(&area, title);
+            TMemoForm *form = TMemoForm::create(&area, QDir::currentPath(), title);
             form->Memo->moveCursor(QTextCursor::End);
             form->Memo->insertPlainText(QStringLiteral("x"));
             const double ms = timeMs([&] { delete form; });

@@ -174,7 +174,7 @@ int childStartUp(int argc, char **argv)
 {
     Application app(argc, argv);
     ErrorBox::setPresenter([](const QString &, const QString &) {});
-    TMainForm form;
+    TMainForm form(QDir::currentPath());
     FirstPaint first;
     form.installEventFilter(&first);
     form.show();
@@ -194,7 +194,7 @@ int childResident(int argc, char **argv)
     Application app(argc, argv);
     ErrorBox::setPresenter([](const QString &, const QString &) {});
     Clock::setSource([] { return QDate(FirstYear + Years, 6, 15); });
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(QDir::currentPath());
     const qint64 built = residentKiB();
     QSignalSpy finished(form->search()->service(), &SearchService::sweepFinished);
     form->show();
@@ -449,7 +449,7 @@ int main(int argc, char **argv)
                 QFile::remove(cacheFile);
             QElapsedTimer r;
             r.start();
-            auto form = std::make_unique<TMainForm>();
+            auto form = std::make_unique<TMainForm>(QDir::currentPath());
             FirstPaint first;
             form->installEventFilter(&first);
             form->show();
@@ -476,7 +476,7 @@ int main(int argc, char **argv)
     header("Typed to drawn: the text set in the search field until the results list has painted the answer");
     {
         QDir::setCurrent(journal);
-        auto form = std::make_unique<TMainForm>();
+        auto form = std::make_unique<TMainForm>(QDir::currentPath());
         form->resize(1200, 800);
         QSignalSpy finished(form->search()->service(), &SearchService::sweepFinished);
         form->show();

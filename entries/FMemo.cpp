@@ -46,12 +46,13 @@ QString shown(const QString &path)
 
 } // namespace
 
-TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
+TMemoForm::TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &title)
     : QMdiSubWindow(owner)
     , Memo(new MemoEdit)
     , NoticeLabel(new QLabel)
     , ChangeBar(new OutsideChangeBar)
-    , m_recovery(QDir::currentPath())
+    , m_journal(journal)
+    , m_recovery(journal)
     , m_keeper(new RecoveryKeeper(
           m_recovery, [this] { return recoveryCopy(); }, this))
     , m_watch(new EntryWatch(this))
@@ -78,8 +79,7 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
     setWidget(body);
     setFocusProxy(Memo);
     setWordWrap(true);
-    connect(Memo, &MemoEdit::keyReleased, this,
-            [this](int key, Qt::KeyboardModifiers shift) { ErrorBox::guard([&] { MemoKeyUp(key, shift); }); });
+    ErrorBox::connect(Memo, &MemoEdit::keyReleased, this, &TMemoForm::MemoKeyUp);
     connect(Memo->document(), &QTextDocument::contentsChanged, this, [this] {
         if (m_reloading)
             return;
@@ -100,13 +100,10 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QByteArray &title)
                        .arg(QDir::toNativeSeparators(m_recovery.recoveryFolder())));
     });
 
-    connect(m_watch, &EntryWatch::changed, this, [this] { ErrorBox::guard([this] { checkDisk(); }); });
-    connect(ChangeBar->DifferenceButton, &QPushButton::clicked, this,
-            [this] { ErrorBox::guard([this] { DifferenceButtonClick(); }); });
-    connect(ChangeBar->TakeDiskButton, &QPushButton::clicked, this,
-            [this] { ErrorBox::guard([this] { TakeDiskButtonClick(); }); });
-    connect(ChangeBar->KeepOwnButton, &QPushButton::clicked, this,
-            [this] { ErrorBox::guard([this] { KeepOwnButtonClick(); }); });
+    ErrorBox::connect(m_watch, &EntryWatch::changed, this, &TMemoForm::checkDisk);
+    ErrorBox::connect(ChangeBar->DifferenceButton, &QPushButton::clicked, this, &TMemoForm::DifferenceButtonClick);
+    ErrorBox::connect(ChangeBar->TakeDiskButton, &QPushButton::clicked, this, &TMemoForm::TakeDiskButtonClick);
+    ErrorBox::connect(ChangeBar->KeepOwnButton, &QPushButton::clicked, this, &TMemoForm::KeepOwnButtonClick);
 
     if (const std::optional<qint32> size = ViewSettings::fontSize())
         setFontSize(*size);
@@ -125,9 +122,9 @@ TMemoForm::~TMemoForm()
         MemoForm = nullptr;
 }
 
-TMemoForm *TMemoForm::create(QMdiArea *owner, const QByteArray &title)
+TMemoForm *TMemoForm::create(QMdiArea *owner, const QString &journal, const QByteArray &title)
 {
-    auto *form = new TMemoForm(owner, title);
+    auto *form = new TMemoForm(owner, journal, title);
     form->FormCreate();
     owner->addSubWindow(form);
     form->showMaximized();
@@ -227,7 +224,7 @@ void TMemoForm::rewatch()
 RecoveryCopy TMemoForm::recoveryCopy() const
 {
     RecoveryCopy copy;
-    copy.journal = QDir::currentPath();
+    copy.journal = m_journal;
     copy.title = m_title;
     copy.fileName = m_store.fileName();
     copy.base = m_store.base();

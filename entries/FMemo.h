@@ -37,12 +37,13 @@ class TMemoForm final : public QMdiSubWindow
 public:
     // Constructs the window in the frame's client area; FormCreate has not
     // run yet (create() does both).
-    TMemoForm(QMdiArea *owner, const QByteArray &title);
+    // journal: the journal folder, the working directory.
+    TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &title);
     ~TMemoForm() override;
 
     // Construction, then the create handler, then the window shown
     // maximised: the order in which an entry window comes into being.
-    static TMemoForm *create(QMdiArea *owner, const QByteArray &title);
+    static TMemoForm *create(QMdiArea *owner, const QString &journal, const QByteArray &title);
 
     MemoEdit *Memo;
     // A line above the editor that says why the text cannot be changed or
@@ -133,6 +134,7 @@ private:
     void rewatch();
     QString utf8Notice() const;
 
+    const QString m_journal;
     QByteArray m_title;
     EntryStore m_store;
     RecoveryStore m_recovery;

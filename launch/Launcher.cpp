@@ -8,6 +8,7 @@
 #include "platform/ErrorBox.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <optional>
@@ -61,7 +62,9 @@ int Launcher::run(int &argc, char **argv)
     }
 
     Application app(argc, argv);
-    return StartUp::run();
+    // Entered above, or where the program was started: the one place the
+    // journal folder is read from the working directory.
+    return StartUp::run(QDir::currentPath());
 }
 
 } // namespace Quillory

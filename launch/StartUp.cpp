@@ -36,7 +36,7 @@ void StartUp::dayChangeCheck(TMainForm &form)
 
 void StartUp::offerRecovery(TMainForm &form)
 {
-    const RecoveryStore store(QDir::currentPath());
+    const RecoveryStore store(form.journal());
     store.purgeDiscarded(QDateTime::currentDateTimeUtc());
     QList<RecoveryCheck::Offer> offers = RecoveryCheck::pending(store);
     if (offers.isEmpty())
@@ -47,7 +47,7 @@ void StartUp::offerRecovery(TMainForm &form)
     dialog.exec();
 }
 
-bool StartUp::claimJournal(InstanceLock &lock)
+bool StartUp::claimJournal(InstanceLock &lock, const QString &journal)
 {
     // The other run may be starting (its window not built yet) or ending
     // (its files being written): it gets a few moments to answer or to go.
@@ -66,16 +66,16 @@ bool StartUp::claimJournal(InstanceLock &lock)
         QStringLiteral("この日記フォルダ %1 は、すでに起動している Quillory が使っていますが、応答がありません。"
                        "何も書き込まずに終了します。先に起動している Quillory を終了してから、"
                        "もう一度起動してください。")
-            .arg(QDir::toNativeSeparators(QDir::currentPath())));
+            .arg(QDir::toNativeSeparators(journal)));
     return false;
 }
 
-int StartUp::run()
+int StartUp::run(const QString &journal)
 {
     // One run per journal folder, decided before anything is read or
     // written: a second start only brings the first one forward.
-    InstanceLock lock(RecoveryStore(QDir::currentPath()).folder());
-    if (!claimJournal(lock))
+    InstanceLock lock(RecoveryStore(journal).folder());
+    if (!claimJournal(lock, journal))
         return 0;
 
     std::unique_ptr<TMainForm> mainForm;
@@ -119,7 +119,7 @@ int StartUp::run()
     }
 
     const bool started = ErrorBox::guard([&] {
-        mainForm = std::make_unique<TMainForm>();
+        mainForm = std::make_unique<TMainForm>(journal);
         MainForm = mainForm.get();
         aboutForm = std::make_unique<TAboutForm>();
         AboutForm = aboutForm.get();
@@ -141,7 +141,7 @@ int StartUp::run()
                                "ほかの Quillory が使っていても気づけません。同じ日記フォルダで二つ起動すると、"
                                "終了するときに一方がもう一方の保存した内容を上書きします。"
                                "状態フォルダに書き込めるようにしてください。")
-                    .arg(QDir::toNativeSeparators(RecoveryStore(QDir::currentPath()).folder()),
+                    .arg(QDir::toNativeSeparators(RecoveryStore(journal).folder()),
                          // Qt names no temporary folder when TMPDIR names one that is not there.
                          QDir::toNativeSeparators(QDir::tempPath().isEmpty() ? qEnvironmentVariable("TMPDIR")
                                                                              : QDir::tempPath())));

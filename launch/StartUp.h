@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace Quillory {
 
 class InstanceLock;
@@ -10,8 +12,9 @@ class TMainForm;
 // loop runs, and the windows are destroyed again (which saves everything).
 namespace StartUp {
 
-// Returns the exit code, which is always 0.
-int run();
+// The program on the journal folder. Returns the exit code, which is
+// always 0.
+int run(const QString &journal);
 
 // Opens today's entry when the last day of use recorded in the settings
 // is another day, earlier or later.
@@ -24,7 +27,7 @@ void offerRecovery(TMainForm &form);
 // it, asks that one to bring its window forward (and says so in a box
 // when it does not answer). False when this start must end without
 // touching the journal.
-bool claimJournal(InstanceLock &lock);
+bool claimJournal(InstanceLock &lock, const QString &journal);
 
 // How long a later start waits for the running instance's answer.
 inline constexpr int AnswerWaitMs = 5000;

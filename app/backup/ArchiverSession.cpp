@@ -45,10 +45,11 @@ void show(QProgressDialog &dialog, const Archiver::Progress &progress)
 
 } // namespace
 
-std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QString &commandLine,
+std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QString &journal,
+                                                     const QString &commandLine,
                                                      const Archiver::ProgressCallback &watch)
 {
-    BackupWorker worker(QDir::currentPath(), commandLine, watch);
+    BackupWorker worker(journal, commandLine, watch);
 
     QProgressDialog dialog(parent);
     dialog.setWindowTitle(caption());

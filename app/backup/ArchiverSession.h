@@ -19,7 +19,7 @@ namespace ArchiverSession {
 // Nothing when it failed (the failure has been shown). `watch` hears
 // every report on the archiver's thread; returning false stops the
 // backup as the stop button does.
-std::optional<Archiver::Result> run(QWidget *parent, const QString &commandLine,
+std::optional<Archiver::Result> run(QWidget *parent, const QString &journal, const QString &commandLine,
                                     const Archiver::ProgressCallback &watch = {});
 
 // The caption of the archiver's own windows.

@@ -48,9 +48,9 @@ QString IndexStore::keptCopyName(int n)
     return QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
 }
 
-void IndexStore::load(TreeNodes &nodes)
+TreeNodes::FileRead IndexStore::load(TreeNodes &nodes)
 {
-    nodes.loadFromFile(fileName());
+    return nodes.readFile(fileName());
 }
 
 QString IndexStore::keepUnread(TreeNodes &nodes)

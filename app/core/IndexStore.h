@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/core/TreeNodes.h"
+
 #include <QString>
 
 namespace Quillory {
-
-class TreeNodes;
 
 // The tree on disk: the index file Quillory.qix in the working directory.
 namespace IndexStore {
@@ -14,8 +14,9 @@ inline QString fileName()
     return QStringLiteral("Quillory.qix");
 }
 
-// Reads the tree; AppError as TreeNodes::loadFromFile raises it.
-void load(TreeNodes &nodes);
+// Reads the tree. A missing or damaged file leaves it with what could be
+// read; keepUnread() then keeps what could not.
+TreeNodes::FileRead load(TreeNodes &nodes);
 
 // When the load could not read every byte of the file, keeps the file
 // as it is under the next free name Quillory-N.qix and returns that

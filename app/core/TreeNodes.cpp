@@ -217,11 +217,26 @@ void TreeNodes::forEach(const std::function<void(TreeNode *)> &visit) const
 
 void TreeNodes::loadFromFile(const QString &fileName)
 {
+    const FileRead read = readFile(fileName);
+    switch (read.status) {
+    case FileRead::Whole:
+        return;
+    case FileRead::NoFile:
+        throw AppError(FileMessages::cannotOpen(fileName));
+    case FileRead::Problem:
+        throw AppError(read.problem);
+    }
+}
+
+TreeNodes::FileRead TreeNodes::readFile(const QString &fileName)
+{
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
         m_fileOnDisk.reset();
         m_wholeFileRead = !QFileInfo::exists(fileName);
-        throw AppError(FileMessages::cannotOpen(fileName));
+        if (m_wholeFileRead)
+            return {FileRead::NoFile, QString()};
+        return {FileRead::Problem, FileMessages::cannotOpen(fileName)};
     }
     const QByteArray bytes = file.readAll();
     const bool readFailed = file.error() != QFileDevice::NoError;
@@ -256,9 +271,10 @@ void TreeNodes::loadFromFile(const QString &fileName)
     endResetModel();
 
     if (!parsed.error.isEmpty())
-        throw AppError(parsed.error);
+        return {FileRead::Problem, parsed.error};
     if (readFailed)
-        throw AppError(FileMessages::cannotOpen(fileName));
+        return {FileRead::Problem, FileMessages::cannotOpen(fileName)};
+    return {FileRead::Whole, QString()};
 }
 
 QByteArray TreeNodes::toBytes() const

@@ -58,10 +58,20 @@ public:
     // Pre-order, first root first.
     void forEach(const std::function<void(TreeNode *)> &visit) const;
 
-    // The index file. loadFromFile throws AppError as the loader does: the
-    // file cannot be opened (tree untouched), or a line is too deep (nodes
-    // read so far kept). wholeFileRead() tells afterwards whether every
-    // byte of an existing file went into the tree.
+    // What reading the index file came to. A problem is in the words
+    // loadFromFile raises it in: the file cannot be opened (tree
+    // untouched), or a line is too deep (nodes read so far kept).
+    struct FileRead
+    {
+        enum Status { Whole, NoFile, Problem };
+        Status status = Whole;
+        QString problem;
+    };
+    // wholeFileRead() tells afterwards whether every byte of an existing
+    // file went into the tree.
+    FileRead readFile(const QString &fileName);
+    // The same as the loader does it: AppError for a problem, and for no
+    // file at all.
     void loadFromFile(const QString &fileName);
     void saveToFile(const QString &fileName);
     QByteArray toBytes() const;

@@ -33,7 +33,7 @@ namespace Quillory {
 SearchController::SearchController(TMainForm *form)
     : QObject(form)
     , m_form(form)
-    , m_service(new SearchService(QDir::currentPath(), QString(), this))
+    , m_service(new SearchService(form->journal(), QString(), this))
     , m_model(new SearchResultsModel([this](const QByteArray &title) { return inTree(title); }, this))
     , m_marks(new CalendarMarks(
           form->DateTimePicker->calendarWidget(), [this](QDate day) { return m_service->snapshot()->hasEntryOn(day); },
@@ -59,20 +59,15 @@ void SearchController::bindHandlers()
     SearchPane *pane = m_form->SearchResults;
     // textChanged carries committed text only: what an input method is
     // still composing is no query yet.
-    connect(m_form->SearchEdit, &QLineEdit::textChanged, this,
-            [this] { ErrorBox::guard([this] { SearchEditChange(); }); });
-    connect(pane->ResultsList, &QListView::clicked, this,
-            [this](const QModelIndex &index) { ErrorBox::guard([&] { ResultsListClick(index); }); });
-    connect(pane->ResultsList, &QListView::activated, this,
-            [this](const QModelIndex &index) { ErrorBox::guard([&] { ResultsListClick(index); }); });
-    connect(pane->KanaCheckBox, &QCheckBox::clicked, this,
-            [this] { ErrorBox::guard([this] { KanaCheckBoxClick(); }); });
-    connect(pane->CloseButton, &QToolButton::clicked, this,
-            [this] { ErrorBox::guard([this] { CloseButtonClick(); }); });
-    connect(m_form->SearchViewMenuItem, &QAction::triggered, this,
-            [this] { ErrorBox::guard([this] { SearchViewMenuItemClick(); }); });
-    connect(m_form->OnThisDayViewMenuItem, &QAction::triggered, this,
-            [this] { ErrorBox::guard([this] { OnThisDayViewMenuItemClick(); }); });
+    ErrorBox::connect(m_form->SearchEdit, &QLineEdit::textChanged, this, &SearchController::SearchEditChange);
+    ErrorBox::connect(pane->ResultsList, &QListView::clicked, this, &SearchController::ResultsListClick);
+    ErrorBox::connect(pane->ResultsList, &QListView::activated, this, &SearchController::ResultsListClick);
+    ErrorBox::connect(pane->KanaCheckBox, &QCheckBox::clicked, this, &SearchController::KanaCheckBoxClick);
+    ErrorBox::connect(pane->CloseButton, &QToolButton::clicked, this, &SearchController::CloseButtonClick);
+    ErrorBox::connect(m_form->SearchViewMenuItem, &QAction::triggered, this,
+                      &SearchController::SearchViewMenuItemClick);
+    ErrorBox::connect(m_form->OnThisDayViewMenuItem, &QAction::triggered, this,
+                      &SearchController::OnThisDayViewMenuItemClick);
 
     connect(m_service, &SearchService::resultsReady, this, &SearchController::resultsReady);
     connect(m_service, &SearchService::corpusChanged, this, &SearchController::corpusChanged);

@@ -108,7 +108,7 @@ void TestBackup::packsTheJournalFiles()
     journal.write(u"memo.txt"_s, "lower case"_ba);
     journal.write(u"notes.md"_s, "not taken"_ba);
     journal.write(u"Quillory.lzh.bak"_s, "not taken"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     QCOMPARE(form.BackUpFileMenuItem->text(), u"バックアップ(&B)"_s);
     form.BackUpFileMenuItem->trigger();
 
@@ -128,7 +128,7 @@ void TestBackup::takesEntriesAsLastSaved()
 {
     JournalFolder journal;
     journal.write(u"2000年11月20日.TXT"_s, "saved"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = form.entryWindows().first();
     entry->Memo->insertPlainText(u"unsaved "_s);
@@ -145,7 +145,7 @@ void TestBackup::failureIsShownAndOldArchiveKept()
     journal.write(u"2000年11月20日.TXT"_s, "entry"_ba);
     journal.write(u"Quillory.lzh"_s, "an old archive"_ba);
     QFile::setPermissions(journal.path(u"Quillory.lzh"_s), QFileDevice::ReadOwner);
-    TMainForm form;
+    TMainForm form(journal.root());
 
     QString caption, text;
     ModalAnswer answer(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *dialog) {
@@ -177,8 +177,8 @@ void TestBackup::progressWindowCountsMembers()
         label = dialog->labelText();
         gate.open();
     });
-    const std::optional<Archiver::Result> result =
-        ArchiverSession::run(nullptr, u"a -rx Quillory.lzh *.txt"_s, [&](const Archiver::Progress &progress) {
+    const std::optional<Archiver::Result> result = ArchiverSession::run(
+        nullptr, journal.root(), u"a -rx Quillory.lzh *.txt"_s, [&](const Archiver::Progress &progress) {
             return progress.stage != Archiver::Progress::Stage::Packing || progress.membersDone > 0 || gate.wait();
         });
     QVERIFY(!label.isEmpty());
@@ -205,8 +205,8 @@ void TestBackup::stopWorksDuringTheScan()
         buttons.first()->click();
         gate.open();
     });
-    const std::optional<Archiver::Result> result =
-        ArchiverSession::run(nullptr, u"a -rx Quillory.lzh *.txt"_s, [&](const Archiver::Progress &progress) {
+    const std::optional<Archiver::Result> result = ArchiverSession::run(
+        nullptr, journal.root(), u"a -rx Quillory.lzh *.txt"_s, [&](const Archiver::Progress &progress) {
             return progress.stage != Archiver::Progress::Stage::Scanning || gate.wait();
         });
     QVERIFY2(label.startsWith(u"バックアップするファイルを探しています"_s), qPrintable(label));
@@ -223,7 +223,7 @@ void TestBackup::windowsTakeNoInputMeanwhile()
 {
     JournalFolder journal;
     journal.write(u"2000年11月20日.TXT"_s, "entry"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.show();
     const QString size = form.FontSizeEdit->text();
     Gate gate;
@@ -235,7 +235,7 @@ void TestBackup::windowsTakeNoInputMeanwhile()
         gate.open();
     });
     const std::optional<Archiver::Result> result = ArchiverSession::run(
-        &form, u"a -rx Quillory.lzh *.TXT"_s, [&](const Archiver::Progress &) { return gate.wait(); });
+        &form, journal.root(), u"a -rx Quillory.lzh *.TXT"_s, [&](const Archiver::Progress &) { return gate.wait(); });
     QVERIFY(result);
     QVERIFY(closed);
     QVERIFY(!form.isVisible());

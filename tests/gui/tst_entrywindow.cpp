@@ -60,7 +60,7 @@ private Q_SLOTS:
 void TestEntryWindow::typeAndClose()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.OpenDateEntry(QDate(2000, 11, 20));
@@ -85,7 +85,7 @@ void TestEntryWindow::unchangedWindowWritesNothing()
 {
     JournalFolder journal;
     journal.write(InMonth, "old"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     form.OpenDateEntry(QDate(2000, 11, 21));
     delete form.entryWindows().first();
@@ -101,7 +101,7 @@ void TestEntryWindow::clearedTextWritesEmptyFile()
 {
     JournalFolder journal;
     journal.write(Day, "text"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = form.entryWindows().first();
     QTest::keyClick(entry->Memo, Qt::Key_A, Qt::ControlModifier);
@@ -113,7 +113,7 @@ void TestEntryWindow::clearedTextWritesEmptyFile()
 void TestEntryWindow::openingAgainBringsWindowForward()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *first = form.entryWindows().first();
     first->Memo->insertPlainText(u"unsaved"_s);
@@ -159,7 +159,7 @@ void TestEntryWindow::loadAndSavePlaces()
     for (const QString &f : files)
         journal.write(f, sj(f));
 
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = form.entryWindows().first();
     QCOMPARE(entry->Memo->text(), loadedFrom.isEmpty() ? QString() : loadedFrom);
@@ -184,7 +184,7 @@ void TestEntryWindow::titleThatIsNoDate()
     JournalFolder journal;
     journal.mkdir(u"11月"_s);
     journal.write(u"11月/2000年11月.TXT"_s, "not looked at"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenEntry(sj(u"2000年11月"_s));
     TMemoForm *entry = form.entryWindows().first();
     QCOMPARE(entry->Year, 0);
@@ -211,7 +211,7 @@ void TestEntryWindow::titleThatNamesNoFile()
     JournalFolder journal;
     journal.mkdir(u"11月"_s);
     journal.write(u"11月/2000年11月20日.TXT"_s, "in folder"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenEntry(title);
     TMemoForm *entry = form.entryWindows().first();
     QCOMPARE(entry->Memo->text(), QString());
@@ -233,7 +233,7 @@ void TestEntryWindow::emptyTitle()
 {
     JournalFolder journal;
     journal.write(u".TXT"_s, "hidden"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenEntry(QByteArray());
     TMemoForm *entry = form.entryWindows().first();
     QCOMPARE(entry->Memo->text(), QString());
@@ -251,7 +251,7 @@ void TestEntryWindow::lineEndsOnlyChangeWithText()
 {
     JournalFolder journal;
     journal.write(Day, "a\nb\rc\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     delete form.entryWindows().first();
     QCOMPARE(journal.read(Day), "a\nb\rc\n"_ba);
@@ -269,7 +269,7 @@ void TestEntryWindow::fileThatIsNoTextSurvives()
     JournalFolder journal;
     const QByteArray bytes = "head\0\x81\xff\xed\x40 tail"_ba;
     journal.write(Day, bytes);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = form.entryWindows().first();
     entry->Memo->moveCursor(QTextCursor::End);
@@ -286,7 +286,7 @@ void TestEntryWindow::hugeFileIsLeftAlone()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(TMemoForm::MaxEditableBytes + 1)); // sparse: costs no disk
     }
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = form.entryWindows().first();
     QVERIFY(entry->Memo->isReadOnly());
@@ -301,7 +301,7 @@ void TestEntryWindow::hugeFileIsLeftAlone()
 void TestEntryWindow::refusesCharactersTheFileCannotHold()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = form.entryWindows().first();
     MemoEdit *memo = entry->Memo;
@@ -332,7 +332,7 @@ void TestEntryWindow::refusesCharactersTheFileCannotHold()
 void TestEntryWindow::jisVariantsAreStored()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = form.entryWindows().first();
     QInputMethodEvent commit;
@@ -347,7 +347,7 @@ void TestEntryWindow::shutdownSavesEveryWindow()
 {
     JournalFolder journal;
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         form.OpenDateEntry(QDate(2000, 11, 20));
         form.OpenEntry("bad/title"_ba);
         form.OpenDateEntry(QDate(2000, 11, 21));

@@ -189,7 +189,7 @@ void TestFullDisk::everyWriterKeepsTheOldFile()
         target = journal.path(Day);
         journal.write(Day, "old entry");
         area = std::make_unique<QMdiArea>();
-        entry = TMemoForm::create(area.get(), sj(u"2000年11月20日"_s));
+        entry = TMemoForm::create(area.get(), journal.root(), sj(u"2000年11月20日"_s));
         QCOMPARE(entry->Memo->text(), u"old entry"_s);
         entry->Memo->selectAll();
         entry->Memo->insertPlainText(QString::fromLatin1(newBytes));
@@ -246,7 +246,7 @@ void TestFullDisk::shutdownOnAFullDisk()
     journal.write(u"Quillory.ini"_s, settings);
     journal.write(Day, "old entry");
 
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(journal.root());
     form->OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = form->entryWindows().value(0);
     QVERIFY(entry);

@@ -31,7 +31,7 @@ struct Tree
     Tree()
     {
         folder.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s));
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TMainForm>(folder.root());
         form->resize(800, 600);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -212,7 +212,7 @@ void TestHints::titlesThatNameNoFileReadNothing()
     JournalFolder folder;
     folder.write(u"Quillory.qix"_s, "..\r\n\t/x\r\n"_ba);
     folder.write(u"../x.TXT"_s, "outside"_ba);
-    TMainForm form;
+    TMainForm form(folder.root());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.TreeView->expandAll();

@@ -203,7 +203,7 @@ void TestInputMethod::compositions()
     QFETCH(QByteArray, settings);
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, Templates);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.OpenDateEntry(QDate(2000, 11, 20));

@@ -112,7 +112,7 @@ void TestJapanese::qtWords()
     QFETCH(QStringList, texts);
     JournalFolder journal;
     journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s));
-    TMainForm form;
+    TMainForm form(journal.root());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.OpenDateEntry(QDate(2000, 11, 20));

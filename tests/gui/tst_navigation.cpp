@@ -89,7 +89,7 @@ public:
     {
         if (!index.isEmpty())
             folder.write(u"Quillory.qix"_s, index);
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TMainForm>(folder.root());
         form->resize(900, 600);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -154,7 +154,7 @@ void TestOutside::windowWithoutChangesTakesTheNewText()
     QFETCH(QString, text);
     JournalFolder journal;
     journal.write(InMonth, sj(u"晴れ\r\n"_s));
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     QCOMPARE(entry->Memo->text(), u"晴れ\n"_s);
 
@@ -203,7 +203,7 @@ void TestOutside::untouchedContentRaisesNothing()
     QFETCH(bool, typed);
     JournalFolder journal;
     journal.write(Day, "morning\r\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     if (typed)
         typeAtEnd(entry, u"evening"_s);
@@ -243,7 +243,7 @@ void TestOutside::unsavedChangesGetTheBar()
     QFETCH(QString, decision);
     JournalFolder journal;
     journal.write(InMonth, "morning\r\n"_ba);
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(journal.root());
     TMemoForm *entry = openDay(*form);
     typeAtEnd(entry, u"mine"_s);
     OtherProgram::replaceByRename(journal.path(InMonth), "morning\r\ntheirs\r\n"_ba);
@@ -330,7 +330,7 @@ void TestOutside::lookedAtAgainRightBeforeTheSave()
 {
     JournalFolder journal;
     journal.write(Day, "morning"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     typeAtEnd(entry, u" mine"_s);
     OtherProgram::replaceByRename(journal.path(Day), "theirs"_ba);
@@ -353,7 +353,7 @@ void TestOutside::deletedOutsideKeepsTheText()
     QFETCH(bool, typed);
     JournalFolder journal;
     journal.write(InMonth, "kept\r\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     if (typed)
         typeAtEnd(entry, u"more"_s);
@@ -396,7 +396,7 @@ void TestOutside::deletedThenMadeAgain()
     QFETCH(QString, first);
     JournalFolder journal;
     journal.write(InMonth, "kept\r\n"_ba);
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(journal.root());
     TMemoForm *entry = openDay(*form);
     QVERIFY(QFile::remove(journal.path(InMonth)));
     QTRY_VERIFY_WITH_TIMEOUT(noticeShown(entry), 5000);
@@ -474,7 +474,7 @@ void TestOutside::fileMadeForANewEntry()
     QFETCH(bool, typed);
     JournalFolder journal;
     journal.mkdir(u"11月"_s);
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     QCOMPARE(entry->FileName(), Day);
     if (typed)
@@ -515,7 +515,7 @@ void TestOutside::utf8FromAnotherEditor()
     QFETCH(QByteArray, after);
     JournalFolder journal;
     journal.write(Day, u"晴れ、のち雨\n"_s.toUtf8());
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     QCOMPARE(entry->Memo->text(), u"晴れ、のち雨\n"_s);
     QCOMPARE(entry->encoding(), EntryEncoding::Utf8);
@@ -556,7 +556,7 @@ void TestOutside::utf8WithCharactersTheJournalCannotHold()
     QFETCH(bool, programEnds);
     JournalFolder journal;
     journal.write(Day, u"晴れ😀 ☃\n"_s.toUtf8());
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(journal.root());
     TMemoForm *entry = openDay(*form);
     QCOMPARE(entry->Memo->text(), u"晴れ😀 ☃\n"_s);
     QVERIFY(entry->NoticeLabel->text().contains(u"「😀☃」"_s));
@@ -614,7 +614,7 @@ void TestOutside::conflictFilesAreNeverEntries()
     const QString file = u"2000年11月"_s + label + u".TXT"_s;
     journal.write(file, "the other version"_ba);
     journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t"_s + label + u"\r\n"_s));
-    TMainForm form;
+    TMainForm form(journal.root());
     form.OpenEntry(sj(u"2000年11月"_s + label));
     TMemoForm *entry = form.entryWindows().last();
     QCOMPARE(entry->isReadOnly(), conflict);
@@ -635,7 +635,7 @@ void TestOutside::indexChangedOutsideIsKeptOnce()
     const QByteArray theirs = sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n\t\t21日\r\n"_s);
     journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s));
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         form.SelectDateNode(QDate(2000, 12, 1));
         OtherProgram::replaceByRename(journal.path(u"Quillory.qix"_s), theirs);
     }
@@ -646,7 +646,7 @@ void TestOutside::indexChangedOutsideIsKeptOnce()
     // The next run reads what this one wrote: nothing more to keep or say.
     journal.errors.clear();
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         OtherProgram::touch(journal.path(u"Quillory.qix"_s));
     }
     QVERIFY(!journal.exists(u"Quillory-2.qix"_s));
@@ -660,7 +660,7 @@ void TestOutside::settingsChangedOutsideSurvive()
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Memo]\r\nWordWrap=1\r\n"_ba);
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         OtherProgram::replaceByRename(journal.path(u"Quillory.ini"_s),
                                       "[Memo]\r\nWordWrap=1\r\n[Input]\r\n112=from the other machine\r\n"_ba);
     }
@@ -700,7 +700,7 @@ void TestOutside::laterStartIsAnswered()
 
     // The main window comes forward when asked, even from a minimised state.
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     form.showMinimized();
     form.comeForward();
     QVERIFY(!(form.windowState() & Qt::WindowMinimized));

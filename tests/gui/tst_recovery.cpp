@@ -90,7 +90,7 @@ private Q_SLOTS:
 void TestRecovery::typingKeepsACopyUntilSaved()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     QTest::keyClicks(entry->Memo, u"evening"_s);
     // Within a moment of the pause, and outside the journal folder.
@@ -130,7 +130,7 @@ void TestRecovery::failedCloseKeepsTheWindow()
     QFETCH(QString, failure);
     JournalFolder journal;
     journal.write(Day, "old"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = nullptr;
     QString file = Day;
     if (failure == u"long") {
@@ -187,7 +187,7 @@ void TestRecovery::shutdownMakesTextsSafeFirst()
 {
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Memo]\r\nWordWrap=1\r\n"_ba);
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(journal.root());
     TMemoForm *entry = openDay(*form);
     QTest::keyClicks(entry->Memo, u"typed before the end"_s);
     const QString copyPath = entry->recoveryCopyPath();
@@ -219,7 +219,7 @@ void TestRecovery::unreadableEntryIsLeftAlone()
     QVERIFY(QFile::setPermissions(journal.path(u"."_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                             | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther));
     QVERIFY(QFile::setPermissions(journal.path(Day), QFile::Permissions()));
-    TMainForm form;
+    TMainForm form(journal.root());
     const std::optional<int> outcome = runAsOrdinaryUser([&] {
         TMemoForm *entry = openDay(form);
         if (!entry->isReadOnly() || !entry->NoticeLabel->text().contains(Day))
@@ -243,7 +243,7 @@ void TestRecovery::specialFilesAreLeftAlone()
     for (const QString &name : {u"Quillory.qix"_s, u"Quillory.ini"_s, Day})
         QCOMPARE(mkfifo(QFile::encodeName(journal.path(name)).constData(), 0600), 0);
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         TMemoForm *entry = openDay(form);
         QCOMPARE(entry->Memo->text(), QString());
         QTest::keyClicks(entry->Memo, u"text"_s);
@@ -267,7 +267,7 @@ void TestRecovery::restoreOffersEveryCopy()
     JournalFolder journal;
     journal.write(Day, "saved"_ba);
     const QString earlier = leaveCopy(u"saved and unsaved"_s, FileFingerprint::ofBytes("saved"));
-    TMainForm form;
+    TMainForm form(journal.root());
     const RecoveryStore store(QDir::currentPath());
     QList<RecoveryCheck::Offer> offers = RecoveryCheck::pending(store);
     QCOMPARE(offers.size(), 1);
@@ -305,7 +305,7 @@ void TestRecovery::restoreKeepsAFileChangedMeanwhile()
     JournalFolder journal;
     journal.write(Day, "written by a sync tool"_ba);
     leaveCopy(u"mine"_s, FileFingerprint::ofBytes("what I began with"));
-    TMainForm form;
+    TMainForm form(journal.root());
     const QList<RecoveryCheck::Offer> offers = RecoveryCheck::pending(RecoveryStore(QDir::currentPath()));
     QCOMPARE(offers.size(), 1);
     QVERIFY(offers[0].diskChangedSince);
@@ -325,12 +325,12 @@ void TestRecovery::damagedIndexIsAnnouncedAtStart()
     JournalFolder journal;
     journal.write(u"Quillory.qix"_s, "a\r\n\tb\r\n\t\t\tc\r\n"_ba);
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         QVERIFY(form.startNotice().contains(u"Quillory-1.qix"_s));
         QCOMPARE(journal.read(u"Quillory-1.qix"_s), "a\r\n\tb\r\n\t\t\tc\r\n"_ba); // kept already
     }
     QVERIFY(!journal.exists(u"Quillory-2.qix"_s)); // kept once
-    TMainForm again;
+    TMainForm again(journal.root());
     QVERIFY(again.startNotice().isEmpty());
 }
 
@@ -338,7 +338,7 @@ void TestRecovery::templateThatChangesNothing()
 {
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Input]\r\n112=\r\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     QTest::keyClick(entry->Memo, Qt::Key_F1);
     QVERIFY(!entry->Memo->modified());
@@ -364,7 +364,7 @@ void TestRecovery::labelsThatWouldBreakTheIndex()
     JournalFolder journal;
     journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s));
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         TreeNode *day = form.nodes()->roots().front()->children.front()->children.front().get();
         QVERIFY(!form.nodes()->setData(form.nodes()->indexOf(day), label, Qt::EditRole));
         QCOMPARE(day->text, sj(u"20日"_s));

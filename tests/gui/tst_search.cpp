@@ -54,7 +54,7 @@ struct Searching
         folder.write(u"11月/2000年11月19日.TXT"_s, sj(u"曇り。図書館へ。\r\n小雨なので散歩はやめた。散歩は明日。"_s));
         folder.write(u"2000年/10月/2000年10月5日.TXT"_s, sj(u"雨のち晴れ。ｻﾝﾎﾟ日和。浜辺を散歩した。"_s));
         folder.write(u"1999年11月20日.TXT"_s, sj(u"去年の今日。雪。\r\n二行目"_s));
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TMainForm>(folder.root());
         form->resize(1100, 650);
         QSignalSpy finished(form->search()->service(), &SearchService::sweepFinished);
         form->show();

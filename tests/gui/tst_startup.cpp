@@ -51,7 +51,7 @@ private Q_SLOTS:
 void TestStartUp::firstStartInEmptyFolder()
 {
     JournalFolder journal;
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(journal.root());
     StartUp::dayChangeCheck(*form);
     QVERIFY(form->nodes()->isEmpty());
     QCOMPARE(form->DateTimePicker->date(), QDate(2000, 11, 20));
@@ -98,7 +98,7 @@ void TestStartUp::dayChange()
     if (!ini.isEmpty())
         journal.write(u"Quillory.ini"_s, ini);
     journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t19日\r\n"_s));
-    TMainForm form;
+    TMainForm form(journal.root());
     StartUp::dayChangeCheck(form);
 
     if (!opens) {
@@ -119,7 +119,7 @@ void TestStartUp::dayChangeLoadsTodaysFile()
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Application]\r\nLastday=2000/11/19\r\n"_ba);
     journal.write(u"11月/2000年11月20日.TXT"_s, sj(u"晴れ\r\n散歩"_s));
-    TMainForm form;
+    TMainForm form(journal.root());
     StartUp::dayChangeCheck(form);
     QCOMPARE(form.entryWindows().size(), 1);
     TMemoForm *entry = form.entryWindows().first();
@@ -153,12 +153,12 @@ void TestStartUp::windowSettings()
     QRect system;
     {
         JournalFolder journal;
-        TMainForm plain;
+        TMainForm plain(journal.root());
         system = plain.frameGeometry();
     }
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, ini);
-    TMainForm form;
+    TMainForm form(journal.root());
     const Qt::WindowStates states = form.windowState();
     if (state == 0) {
         const QRect frame = form.frameGeometry();
@@ -198,7 +198,7 @@ void TestStartUp::memoSettings()
     QFETCH(QByteArray, iniAfter);
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, ini);
-    TMainForm form;
+    TMainForm form(journal.root());
     QCOMPARE(form.FontSizeEdit->text(), fontSizeText);
     QCOMPARE(form.WordWrapViewMenuItem->isChecked(), wrap);
     QCOMPARE(journal.read(u"Quillory.ini"_s), iniAfter);
@@ -219,7 +219,7 @@ void TestStartUp::unwritableSettingsEndStartUp()
     QFile::setPermissions(journal.path(u"Quillory.ini"_s), QFileDevice::ReadOwner);
     const QString expected = QDir::toNativeSeparators(journal.path(u"Quillory.ini"_s)) + u" に書き込めません"_s;
     try {
-        TMainForm form;
+        TMainForm form(journal.root());
         QFAIL("construction went on");
     } catch (const AppError &e) {
         QCOMPARE(e.message(), expected);
@@ -234,7 +234,7 @@ void TestStartUp::maximizedShutdownKeepsGeometry()
     const QByteArray ini = "[Window]\r\nLeft=11\r\nTop=22\r\nWidth=333\r\nHeight=444\r\nWindowState=2\r\n"_ba;
     journal.write(u"Quillory.ini"_s, ini);
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         QVERIFY(form.windowState() & Qt::WindowMaximized);
     }
     QCOMPARE(journal.read(u"Quillory.ini"_s),
@@ -252,7 +252,7 @@ void TestStartUp::indexRoundTrip()
            u"1999年\r\n\t12月\r\n"_s);
     journal.write(u"Quillory.qix"_s, index);
     {
-        TMainForm form;
+        TMainForm form(journal.root());
     }
     QCOMPARE(journal.read(u"Quillory.qix"_s), index);
     QVERIFY(!journal.exists(u"Quillory-1.qix"_s));
@@ -262,7 +262,7 @@ void TestStartUp::imageRule()
 {
     JournalFolder journal;
     journal.write(u"Quillory.qix"_s, "a\n\tb\n\t\tc\n\t\t\td\nz\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     QList<int> images;
     form.nodes()->forEach([&](TreeNode *n) {
         QCOMPARE(n->selectedIndex, n->imageIndex);
@@ -298,7 +298,7 @@ void TestStartUp::damagedIndexIsKeptBeside()
     journal.write(u"Quillory.qix"_s, index);
     journal.write(u"Quillory-1.qix"_s, "an older copy"_ba);
     {
-        TMainForm form;
+        TMainForm form(journal.root());
     }
     QCOMPARE(journal.read(u"Quillory-1.qix"_s), "an older copy"_ba);
     QCOMPARE(journal.read(u"Quillory-2.qix"_s), index);
@@ -312,7 +312,7 @@ void TestStartUp::unreadableIndexIsNotReplaced()
     JournalFolder journal;
     journal.mkdir(u"Quillory.qix"_s); // exists, cannot be read as a file
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         form.SelectDateNode(QDate(2000, 11, 20));
     }
     QVERIFY(QFileInfo(journal.path(u"Quillory.qix"_s)).isDir());
@@ -324,7 +324,7 @@ void TestStartUp::shutdownFailureSkipsNothing()
     JournalFolder journal;
     journal.mkdir(u"Quillory.qix"_s);
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         form.OpenEntry(sj(u"メモ"_s));
         form.entryWindows().first()->Memo->insertPlainText(u"残す"_s);
     }
@@ -336,7 +336,7 @@ void TestStartUp::shutdownFailureSkipsNothing()
 void TestStartUp::handlerErrorReachesBoxAndProgramGoesOn()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     form.FontSizeEdit->setText(u"abc"_s);
     QCOMPARE(journal.errors, QStringList{u"'abc' は整数ではありません."_s});
     form.FontSizeEdit->setText(u"14"_s);
@@ -419,7 +419,7 @@ void TestStartUp::badFilesLoseNothing()
     int systemLeft = 0;
     {
         JournalFolder plain;
-        systemLeft = TMainForm().frameGeometry().x();
+        systemLeft = TMainForm(plain.root()).frameGeometry().x();
     }
     JournalFolder journal;
     if (!index.isEmpty())
@@ -434,7 +434,7 @@ void TestStartUp::badFilesLoseNothing()
     if (!entry.isEmpty())
         journal.write(u"2000年11月20日.TXT"_s, entry);
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         StartUp::dayChangeCheck(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -61,7 +61,7 @@ void TestViewCommands::storeAndInsertTemplate()
 {
     JournalFolder journal;
     {
-        TMainForm form;
+        TMainForm form(journal.root());
         MemoEdit *first = openEntry(form, QDate(2000, 11, 20));
         first->setPlainText(u"今日は 2000年11月20日 です"_s);
         QTextCursor c = first->textCursor();
@@ -81,7 +81,7 @@ void TestViewCommands::storeAndInsertTemplate()
         QVERIFY(second->modified());
         QVERIFY(!second->document()->isUndoAvailable());
     }
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *after = openEntry(form, QDate(2000, 11, 22));
     QTest::keyClick(after, Qt::Key_F3);
     QCOMPARE(after->text(), u"2000年11月20日"_s);
@@ -108,7 +108,7 @@ void TestViewCommands::templateFilledWithToday()
     QFETCH(QString, inserted);
     JournalFolder journal(today);
     journal.write(u"Quillory.ini"_s, "[Input]\r\n120="_ba + sj(stored) + "\r\n");
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *memo = openEntry(form, QDate(1999, 3, 3));
     QTest::keyClick(memo, Qt::Key_F9);
     QCOMPARE(memo->text(), inserted);
@@ -137,7 +137,7 @@ void TestViewCommands::templateKeys()
     JournalFolder journal;
     const QByteArray ini = "[Input]\r\n112=[one]\r\n123=[twelve]\r\n"_ba;
     journal.write(u"Quillory.ini"_s, ini);
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *memo = openEntry(form, QDate(2000, 11, 20));
     memo->setPlainText(u"ab sel"_s);
     QTextCursor c = memo->textCursor();
@@ -153,7 +153,7 @@ void TestViewCommands::shiftReleasedFirstInserts()
 {
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Input]\r\n114=T\r\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *memo = openEntry(form, QDate(2000, 11, 20));
     QTest::keyPress(memo, Qt::Key_Shift);
     QTest::keyPress(memo, Qt::Key_F3, Qt::ShiftModifier);
@@ -179,7 +179,7 @@ void TestViewCommands::templateRoundTrip()
     QFETCH(QString, text);
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "; hand-written\r\n[Input]\r\n113=plain value\r\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *memo = openEntry(form, QDate(2000, 11, 20));
     memo->setPlainText(text);
     memo->selectAll();
@@ -202,7 +202,7 @@ void TestViewCommands::longTemplateInsertsFirst2047Bytes()
 {
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Input]\r\n112="_ba + QByteArray(3000, 'x') + "\r\n");
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *memo = openEntry(form, QDate(2000, 11, 20));
     QTest::keyClick(memo, Qt::Key_F1);
     QCOMPARE(memo->text(), QString(2047, u'x'));
@@ -212,7 +212,7 @@ void TestViewCommands::unwritableSettingsLeaveEditorAlone()
 {
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Input]\r\n112=old\r\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *memo = openEntry(form, QDate(2000, 11, 20));
     memo->setPlainText(u"abc"_s);
     memo->selectAll();
@@ -228,7 +228,7 @@ void TestViewCommands::unwritableSettingsLeaveEditorAlone()
 void TestViewCommands::fontSizeTypedKeyByKey()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *memo = openEntry(form, QDate(2000, 11, 20));
     QTest::keyClick(form.FontSizeEdit, Qt::Key_1);
     QCOMPARE(journal.read(u"Quillory.ini"_s), "[Memo]\r\nFontSize=1\r\n"_ba);
@@ -262,7 +262,7 @@ void TestViewCommands::fontSizeText()
     QFETCH(QByteArray, stored);
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Memo]\r\nFontSize=9\r\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     MemoEdit *memo = openEntry(form, QDate(2000, 11, 20));
     form.FontSizeEdit->setText(text);
     if (stored.isEmpty()) {
@@ -287,7 +287,7 @@ void TestViewCommands::clearedFontSizeComplainsOnce()
 {
     JournalFolder journal;
     journal.write(u"Quillory.ini"_s, "[Memo]\r\nFontSize=12\r\n"_ba);
-    TMainForm form;
+    TMainForm form(journal.root());
     form.FontSizeEdit->selectAll();
     QTest::keyClick(form.FontSizeEdit, Qt::Key_Delete);
     QCOMPARE(journal.errors, QStringList{u"'' は整数ではありません."_s});
@@ -299,7 +299,7 @@ void TestViewCommands::clearedFontSizeComplainsOnce()
 void TestViewCommands::wordWrap()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     QCOMPARE(form.WordWrapViewMenuItem->text(), u"折り返し(&W)"_s);
     form.WordWrapViewMenuItem->trigger(); // no window open: the mark and the setting
     QVERIFY(form.WordWrapViewMenuItem->isChecked());
@@ -325,7 +325,7 @@ void TestViewCommands::wordWrap()
 void TestViewCommands::arrangeWindows()
 {
     JournalFolder journal;
-    TMainForm form;
+    TMainForm form(journal.root());
     form.resize(900, 700);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -353,7 +353,7 @@ void TestViewCommands::closeAndAbout()
     JournalFolder journal;
     TAboutForm about;
     AboutForm = &about;
-    TMainForm form;
+    TMainForm form(journal.root());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QString shown;

@@ -52,6 +52,9 @@ public:
         }
     }
 
+    // The journal folder, as the program's start hands it down.
+    QString root() const { return m_root; }
+
     // $XDG_STATE_HOME while the folder lives.
     QString statePath() const { return m_userDirs.filePath(QStringLiteral("XDG_STATE_HOME")); }
 

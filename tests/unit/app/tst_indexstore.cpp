@@ -30,9 +30,46 @@ class TestIndexStore final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void loadSaysWhatItRead_data();
+    void loadSaysWhatItRead();
     void keepsAnotherProgramsVersion_data();
     void keepsAnotherProgramsVersion();
 };
+
+void TestIndexStore::loadSaysWhatItRead_data()
+{
+    QTest::addColumn<QByteArray>("file"); // the index file's bytes; null: no file
+    QTest::addColumn<TreeNodes::FileRead::Status>("status");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("nodes"); // in the tree afterwards
+    QTest::addColumn<bool>("wholeFileRead");
+
+    QTest::newRow("whole file") << Read << TreeNodes::FileRead::Whole << QString() << 3 << true;
+    QTest::newRow("no file: a new journal") << QByteArray() << TreeNodes::FileRead::NoFile << QString() << 0 << true;
+    QTest::newRow("a line too deep: what came before kept")
+        << sj(u"2000年\r\n\t11月\r\n\t\t\t20日\r\n"_s) << TreeNodes::FileRead::Problem
+        << u"アイテム \"20日\" の階層 (3) が不正です"_s << 2 << false;
+}
+
+void TestIndexStore::loadSaysWhatItRead()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TreeNodes::FileRead::Status, status);
+    QFETCH(QString, problem);
+    QFETCH(int, nodes);
+    QFETCH(bool, wholeFileRead);
+    JournalFolder journal;
+    if (!file.isNull())
+        journal.write(u"Quillory.qix"_s, file);
+    TreeNodes tree;
+    const TreeNodes::FileRead read = IndexStore::load(tree);
+    QCOMPARE(read.status, status);
+    QCOMPARE(read.problem, problem);
+    int count = 0;
+    tree.forEach([&count](TreeNode *) { ++count; });
+    QCOMPARE(count, nodes);
+    QCOMPARE(tree.wholeFileRead(), wholeFileRead);
+}
 
 void TestIndexStore::keepsAnotherProgramsVersion_data()
 {
