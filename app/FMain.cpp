@@ -12,13 +12,16 @@
 #include "app/core/CompareNodes.h"
 #include "app/core/EntryPreview.h"
 #include "app/core/IndexStore.h"
+#include "app/core/NodeLookup.h"
 #include "app/core/TreeNodes.h"
 #include "app/core/WindowPlacement.h"
 #include "app/search/SearchController.h"
 #include "app/search/SearchPane.h"
 #include "entries/FMemo.h"
+#include "entries/MemoEdit.h"
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
+#include "entries/core/EntryWrites.h"
 #include "entries/core/ViewSettings.h"
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
@@ -27,6 +30,8 @@
 #include "platform/ErrorBox.h"
 #include "platform/FileMessages.h"
 #include "platform/IntText.h"
+#include "search/CorpusSearch.h"
+#include "search/SearchQuery.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,17 +111,31 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
 
     m_hints = new HintDispatcher(
         [this](QString &text, bool &canShow, HintInfo &info) { ApplicationShowHint(text, canShow, info); }, this);
-    m_search = new SearchController(this);
+    m_search = new SearchController(
+        m_journal,
+        {SearchEdit, SearchResults, SearchViewMenuItem, OnThisDayViewMenuItem, DateTimePicker->calendarWidget()},
+        [this](const QByteArray &title) { return NodeLookup::byTitle(*m_nodes, title) != nullptr; }, this);
+    // Entry files are named relative to the journal folder, the search's.
+    m_previousWrites = EntryWrites::setListener(
+        [this](const QString &path, QByteArrayView bytes) { m_search->takeSaved(path, bytes); });
+    ErrorBox::connect(m_search, &SearchController::openRequested, this, &TMainForm::openSearchResult);
+    connect(m_search, &SearchController::dismissed, this, [this] {
+        if (MemoForm)
+            MemoForm->Memo->setFocus(Qt::ShortcutFocusReason);
+        else
+            TreeView->setFocus(Qt::ShortcutFocusReason);
+    });
+    // Whether a result's day is in the tree follows the tree.
+    for (auto signal : {&TreeNodes::rowsInserted, &TreeNodes::rowsRemoved})
+        connect(m_nodes, signal, m_search, &SearchController::treeChanged);
+    connect(m_nodes, &TreeNodes::dataChanged, m_search, &SearchController::treeChanged);
+    connect(m_nodes, &TreeNodes::modelReset, m_search, &SearchController::treeChanged);
 }
 
 TMainForm::~TMainForm()
 {
     shutDown();
-    // The search watches this window's events and its field: it goes while
-    // they are whole, before the widgets are taken down (which still sends
-    // events), and after the entry windows' last saves have reached it.
-    delete m_search;
-    m_search = nullptr;
+    EntryWrites::setListener(std::move(m_previousWrites));
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -325,12 +344,33 @@ TreeNode *TMainForm::selectedNode() const
 
 void TMainForm::SelectDateNode(QDate date)
 {
-    TreeNode *node = m_nodes->findOrAdd(EntryTitle::dateLabels(date), TreeNodes::applyImageRule);
-    const QModelIndex day = m_nodes->indexOf(node);
-    for (QModelIndex i = day.parent(); i.isValid(); i = i.parent())
+    revealNode(m_nodes->findOrAdd(EntryTitle::dateLabels(date), TreeNodes::applyImageRule));
+}
+
+void TMainForm::revealNode(TreeNode *node)
+{
+    const QModelIndex index = m_nodes->indexOf(node);
+    for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
         TreeView->expand(i);
-    TreeView->selectionModel()->setCurrentIndex(day, QItemSelectionModel::ClearAndSelect);
-    TreeView->scrollTo(day);
+    TreeView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    TreeView->scrollTo(index);
+}
+
+void TMainForm::openSearchResult(const QByteArray &title, const SearchQuery &query)
+{
+    const std::optional<QDate> date = EntryTitle::toDate(title);
+    if (date && EntryTitle::forDate(*date) == title)
+        SelectDateNode(*date);
+    else if (TreeNode *node = NodeLookup::byTitle(*m_nodes, title))
+        revealNode(node);
+    OpenEntry(title);
+    TMemoForm *window = m_windows->find(title);
+    if (!window || query.isEmpty())
+        return;
+    // Looked for in what the window shows, which is the file's text unless
+    // it was changed there and not yet saved.
+    if (const std::optional<CorpusSearch::Match> match = CorpusSearch::firstIn(window->Memo->text(), query))
+        window->Memo->selectRange(int(match->position), int(match->length));
 }
 
 QByteArray TMainForm::NodeTitle(const TreeNode *node) const

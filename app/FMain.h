@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HintInfo.h"
+#include "entries/core/EntryWrites.h"
 #include "entries/core/RecoveryCheck.h"
 
 #include <QByteArray>
@@ -28,6 +29,7 @@ class DateTreeView;
 class TreeImages;
 class SearchController;
 class SearchPane;
+class SearchQuery;
 class TMemoForm;
 class TreeNode;
 class TreeNodes;
@@ -73,7 +75,6 @@ public:
     QList<TMemoForm *> entryWindows() const;
     TreeNodes *nodes() const { return m_nodes; }
     TreeNode *selectedNode() const;
-    SearchController *search() const { return m_search; }
     // The last notice shown for a label the index file could not hold.
     QString lastNotice() const { return m_lastNotice; }
     // What start-up found that the person must hear of (a damaged index
@@ -139,6 +140,12 @@ private:
     void bindHandlers();
     void readSettings();
     void shutDown();
+    // Expands the node's parents, selects it and scrolls it into view.
+    void revealNode(TreeNode *node);
+    // A result the search chose: the entry opened as a click on its day
+    // opens it (a day the tree lacks added as the Today command adds it),
+    // with the query's first match selected.
+    void openSearchResult(const QByteArray &title, const SearchQuery &query);
 
     const QString m_journal;
     TreeNodes *m_nodes;
@@ -146,6 +153,7 @@ private:
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;
+    EntryWrites::Listener m_previousWrites;
     QString m_lastNotice;
     QString m_startNotice;
 };

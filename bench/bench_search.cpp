@@ -196,11 +196,11 @@ int childResident(int argc, char **argv)
     Clock::setSource([] { return QDate(FirstYear + Years, 6, 15); });
     auto form = std::make_unique<TMainForm>(QDir::currentPath());
     const qint64 built = residentKiB();
-    QSignalSpy finished(form->search()->service(), &SearchService::sweepFinished);
+    QSignalSpy finished(form->findChild<SearchService *>(), &SearchService::sweepFinished);
     form->show();
     finished.wait(600000);
     // One query, as a person would have run by now.
-    QSignalSpy shown(form->search(), &SearchController::resultsShown);
+    QSignalSpy shown(form->findChild<SearchController *>(), &SearchController::resultsShown);
     form->SearchEdit->setText(QStringLiteral("雨"));
     shown.wait(60000);
     QCoreApplication::processEvents();
@@ -456,13 +456,14 @@ int main(int argc, char **argv)
             while (!first.painted)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             form->SearchEdit->setText(QStringLiteral("雨"));
-            const SearchResultsModel *model = form->search()->model();
+            const SearchResultsModel *model =
+                qobject_cast<const SearchResultsModel *>(form->SearchResults->ResultsList->model());
             while (!model->showsResults() || size_t(model->rowCount()) < all)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const double ms = msSince(r);
             // The cache written before the window goes, as a person's run
             // would have it.
-            while (form->search()->service()->isSweeping())
+            while (form->findChild<SearchService *>()->isSweeping())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             form->removeEventFilter(&first);
             return ms;
@@ -478,14 +479,15 @@ int main(int argc, char **argv)
         QDir::setCurrent(journal);
         auto form = std::make_unique<TMainForm>(QDir::currentPath());
         form->resize(1200, 800);
-        QSignalSpy finished(form->search()->service(), &SearchService::sweepFinished);
+        QSignalSpy finished(form->findChild<SearchService *>(), &SearchService::sweepFinished);
         form->show();
         finished.wait(600000);
         // Counts only the paints that follow the answer: the list may
         // paint the answer within the same turn of the event loop that
         // delivered it.
         AnswerPainted paint;
-        QObject::connect(form->search(), &SearchController::resultsShown, &paint, [&paint] { paint.shown = true; });
+        QObject::connect(form->findChild<SearchController *>(), &SearchController::resultsShown, &paint,
+                         [&paint] { paint.shown = true; });
         QWidget *viewport = form->SearchResults->ResultsList->viewport();
         viewport->installEventFilter(&paint);
         for (const Query &q : queries) {

@@ -32,6 +32,9 @@ public:
     // the same text changes nothing.
     void replaceSelection(const QString &text);
 
+    // Selects length characters from position and scrolls them into view.
+    void selectRange(int position, int length);
+
     // The shown text of the most recent refusal, for the notice and tests.
     QString lastRefusal() const { return m_lastRefusal; }
 

@@ -3,6 +3,8 @@
 #include "platform/Cp932.h"
 #include "search/OnThisDay.h"
 
+#include <algorithm>
+
 namespace Quillory {
 
 namespace {
@@ -86,6 +88,29 @@ bool SearchResultsModel::opensEntry(int row) const
     return row >= 0 && row < rowCount() && rowAt(row).kind == Kind::Result;
 }
 
+int SearchResultsModel::step(int row, int by) const
+{
+    const int rows = rowCount();
+    if (rows == 0 || by == 0)
+        return -1;
+    const int from = row >= 0 ? row : firstEntryRow() - 1;
+    const int direction = by > 0 ? 1 : -1;
+    int next = std::clamp(from + by, 0, rows - 1);
+    while (!opensEntry(next) && next + direction >= 0 && next + direction < rows)
+        next += direction;
+    return opensEntry(next) ? next : -1;
+}
+
+int SearchResultsModel::rowOf(const QByteArray &title) const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const Row r = rowAt(row);
+        if (r.entry && r.entry->title == title)
+            return row;
+    }
+    return -1;
+}
+
 int SearchResultsModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
@@ -104,6 +129,9 @@ SearchResultsModel::Row SearchResultsModel::rowAt(int row) const
 
 Qt::ItemFlags SearchResultsModel::flags(const QModelIndex &index) const
 {
+    // The list's root is no row.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     if (!opensEntry(index.row()))
         return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;

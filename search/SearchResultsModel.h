@@ -36,6 +36,7 @@ public:
         YearsAgoRole, // int, on this day
     };
     enum class Kind { Result, Heading, Note };
+    Q_ENUM(Kind)
 
     // inTree says whether the tree has a node for a title.
     explicit SearchResultsModel(std::function<bool(const QByteArray &title)> inTree, QObject *parent = nullptr);
@@ -51,6 +52,14 @@ public:
     // The first row that opens an entry, or -1.
     int firstEntryRow() const;
     bool opensEntry(int row) const;
+    // Where a move of `by` rows from `row` lands (the arrow keys move by
+    // one, the page keys by a page): past headings and notes in the
+    // direction of the move, never beyond either end; -1 when no row there
+    // opens an entry. A move from no row (-1) starts just before the first
+    // entry, so that Down chooses it.
+    int step(int row, int by) const;
+    // The row of the entry with this title, or -1.
+    int rowOf(const QByteArray &title) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -1,25 +1,16 @@
 #include "app/search/SearchController.h"
 
-#include "app/DatePicker.h"
-#include "app/DateTreeView.h"
-#include "app/FMain.h"
-#include "app/core/NodeLookup.h"
-#include "app/core/TreeNodes.h"
 #include "app/search/CalendarMarks.h"
 #include "app/search/SearchPane.h"
-#include "entries/FMemo.h"
-#include "entries/MemoEdit.h"
-#include "entries/core/EntryTitle.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
-#include "search/CorpusSearch.h"
-#include "search/EntryRecord.h"
 #include "search/SearchResultsModel.h"
 #include "search/SearchService.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,45 +19,37 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace Quillory {
 
-SearchController::SearchController(TMainForm *form)
-    : QObject(form)
-    , m_form(form)
-    , m_service(new SearchService(form->journal(), QString(), this))
-    , m_model(new SearchResultsModel([this](const QByteArray &title) { return inTree(title); }, this))
+SearchController::SearchController(const QString &journal, const Controls &controls,
+                                   std::function<bool(const QByteArray &title)> inTree, QObject *parent)
+    : QObject(parent)
+    , m_controls(controls)
+    , m_service(new SearchService(journal, QString(), this))
+    , m_model(new SearchResultsModel(std::move(inTree), this))
     , m_marks(new CalendarMarks(
-          form->DateTimePicker->calendarWidget(), [this](QDate day) { return m_service->snapshot()->hasEntryOn(day); },
-          this))
+          controls.calendar, [this](QDate day) { return m_service->snapshot()->hasEntryOn(day); }, this))
 {
-    m_form->SearchResults->ResultsList->setModel(m_model);
-    // Entry files are named relative to the journal folder, the service's.
-    m_previousListener = EntryWrites::setListener(
-        [this](const QString &path, QByteArrayView bytes) { m_service->takeSaved(path, bytes); });
+    m_controls.pane->ResultsList->setModel(m_model);
     bindHandlers();
-    m_form->installEventFilter(this);
-    m_form->SearchEdit->installEventFilter(this);
+    m_controls.field->installEventFilter(this);
     showStatus();
-}
-
-SearchController::~SearchController()
-{
-    EntryWrites::setListener(std::move(m_previousListener));
 }
 
 void SearchController::bindHandlers()
 {
-    SearchPane *pane = m_form->SearchResults;
+    SearchPane *pane = m_controls.pane;
     // textChanged carries committed text only: what an input method is
     // still composing is no query yet.
-    ErrorBox::connect(m_form->SearchEdit, &QLineEdit::textChanged, this, &SearchController::SearchEditChange);
+    ErrorBox::connect(m_controls.field, &QLineEdit::textChanged, this, &SearchController::SearchEditChange);
     ErrorBox::connect(pane->ResultsList, &QListView::clicked, this, &SearchController::ResultsListClick);
     ErrorBox::connect(pane->ResultsList, &QListView::activated, this, &SearchController::ResultsListClick);
     ErrorBox::connect(pane->KanaCheckBox, &QCheckBox::clicked, this, &SearchController::KanaCheckBoxClick);
     ErrorBox::connect(pane->CloseButton, &QToolButton::clicked, this, &SearchController::CloseButtonClick);
-    ErrorBox::connect(m_form->SearchViewMenuItem, &QAction::triggered, this,
-                      &SearchController::SearchViewMenuItemClick);
-    ErrorBox::connect(m_form->OnThisDayViewMenuItem, &QAction::triggered, this,
+    ErrorBox::connect(m_controls.searchCommand, &QAction::triggered, this, &SearchController::SearchViewMenuItemClick);
+    ErrorBox::connect(m_controls.onThisDayCommand, &QAction::triggered, this,
                       &SearchController::OnThisDayViewMenuItemClick);
 
     connect(m_service, &SearchService::resultsReady, this, &SearchController::resultsReady);
@@ -77,51 +60,64 @@ void SearchController::bindHandlers()
         m_progressTotal = total;
         showStatus();
     });
-    // Whether a result's day is in the tree follows the tree.
-    TreeNodes *nodes = m_form->nodes();
-    for (auto signal : {&TreeNodes::rowsInserted, &TreeNodes::rowsRemoved})
-        connect(nodes, signal, m_model, &SearchResultsModel::treeChanged);
-    connect(nodes, &TreeNodes::dataChanged, m_model, &SearchResultsModel::treeChanged);
-    connect(nodes, &TreeNodes::modelReset, m_model, &SearchResultsModel::treeChanged);
+    // Another program may have written while this one was not looked at.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_started)
+            m_service->recheck();
+    });
+}
+
+void SearchController::start()
+{
+    m_started = true;
+    QTimer::singleShot(0, m_service, &SearchService::start);
 }
 
 bool SearchController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_form) {
-        if (event->type() == QEvent::Paint && !m_started) {
-            // After the first paint, not before it: reading the cache and
-            // the folder must not hold the window back.
-            m_started = true;
-            QTimer::singleShot(0, m_service, &SearchService::start);
-        } else if (event->type() == QEvent::WindowActivate && m_started) {
-            // Another program may have written while this one was not
-            // looked at.
-            m_service->recheck();
-        }
+    if (watched != m_controls.field)
+        return false;
+    switch (event->type()) {
+    case QEvent::Paint:
+        // After the window's first paint, of which the field's is a part,
+        // not before it: reading the cache and the folder must not hold
+        // the window back.
+        if (!m_started)
+            start();
+        return false;
+    case QEvent::FocusIn:
+        showPane();
+        return false;
+    case QEvent::KeyPress: {
+        bool handled = false;
+        ErrorBox::guard([&] { handled = SearchEditKeyDown(static_cast<QKeyEvent *>(event)); });
+        return handled;
+    }
+    default:
         return false;
     }
-    if (watched == m_form->SearchEdit) {
-        if (event->type() == QEvent::FocusIn)
-            showPane();
-        if (event->type() == QEvent::KeyPress) {
-            bool handled = false;
-            ErrorBox::guard([&] { handled = SearchEditKeyDown(static_cast<QKeyEvent *>(event)); });
-            return handled;
-        }
-    }
-    return false;
+}
+
+void SearchController::takeSaved(const QString &path, QByteArrayView bytes)
+{
+    m_service->takeSaved(path, bytes);
+}
+
+void SearchController::treeChanged()
+{
+    m_model->treeChanged();
 }
 
 void SearchController::showPane()
 {
-    SearchPane *pane = m_form->SearchResults;
+    SearchPane *pane = m_controls.pane;
     if (pane->isVisible())
         return;
     pane->show();
     // The answer in the list is as old as the corpus it came from: asked
     // again if the journal changed while the pane was away.
     const bool stale = std::exchange(m_changedWhileHidden, false);
-    if (m_form->SearchEdit->text().isEmpty())
+    if (m_controls.field->text().isEmpty())
         showOnThisDay();
     else if (stale)
         refresh();
@@ -130,7 +126,7 @@ void SearchController::showPane()
 
 void SearchController::hidePane()
 {
-    m_form->SearchResults->hide();
+    m_controls.pane->hide();
 }
 
 void SearchController::SearchEditChange()
@@ -143,7 +139,7 @@ void SearchController::SearchEditChange()
 
 void SearchController::submit()
 {
-    const SearchQuery query(m_form->SearchEdit->text(), m_form->SearchResults->KanaCheckBox->isChecked());
+    const SearchQuery query(m_controls.field->text(), m_controls.pane->KanaCheckBox->isChecked());
     if (query.isEmpty()) {
         // Nothing to look for: a query still running is overtaken too.
         m_generation = m_service->search(query);
@@ -158,7 +154,7 @@ void SearchController::resultsReady(std::shared_ptr<const SearchResults> results
 {
     if (results->generation != m_generation || results->query.isEmpty())
         return;
-    QListView *list = m_form->SearchResults->ResultsList;
+    QListView *list = m_controls.pane->ResultsList;
     // The row a person moved to stays chosen when the answer is renewed.
     QByteArray chosen;
     if (m_model->showsResults() && list->currentIndex().isValid())
@@ -167,27 +163,25 @@ void SearchController::resultsReady(std::shared_ptr<const SearchResults> results
     // tens of thousands.
     list->setUniformItemSizes(true);
     m_model->showResults(std::move(results));
-    int row = m_model->firstEntryRow();
-    if (!chosen.isEmpty()) {
-        for (int r = 0; r < m_model->rowCount(); ++r) {
-            if (m_model->index(r).data(SearchResultsModel::TitleRole).toByteArray() == chosen) {
-                row = r;
-                break;
-            }
-        }
-    }
-    if (row >= 0) {
-        list->setCurrentIndex(m_model->index(row));
-        list->scrollTo(m_model->index(row));
-    }
+    const int kept = chosen.isEmpty() ? -1 : m_model->rowOf(chosen);
+    choose(kept >= 0 ? kept : m_model->firstEntryRow());
     showStatus();
     Q_EMIT resultsShown(m_generation);
+}
+
+void SearchController::choose(int row)
+{
+    if (row < 0)
+        return;
+    QListView *list = m_controls.pane->ResultsList;
+    list->setCurrentIndex(m_model->index(row));
+    list->scrollTo(m_model->index(row));
 }
 
 void SearchController::corpusChanged()
 {
     m_marks->refresh();
-    if (m_form->SearchResults->isHidden()) {
+    if (m_controls.pane->isHidden()) {
         // Nobody looks at the list: the search waits until it is shown.
         m_changedWhileHidden = true;
         return;
@@ -197,7 +191,7 @@ void SearchController::corpusChanged()
 
 void SearchController::refresh()
 {
-    if (m_form->SearchEdit->text().trimmed().isEmpty())
+    if (m_controls.field->text().trimmed().isEmpty())
         showOnThisDay();
     else
         submit();
@@ -206,13 +200,13 @@ void SearchController::refresh()
 void SearchController::showOnThisDay()
 {
     // A heading above a few entries: rows of two heights.
-    m_form->SearchResults->ResultsList->setUniformItemSizes(false);
+    m_controls.pane->ResultsList->setUniformItemSizes(false);
     m_model->showOnThisDay(m_service->snapshot(), Clock::today());
 }
 
 void SearchController::showStatus()
 {
-    SearchPane *pane = m_form->SearchResults;
+    SearchPane *pane = m_controls.pane;
     const bool sweeping = m_service->isSweeping();
     pane->Progress->setVisible(sweeping);
     if (sweeping) {
@@ -238,30 +232,19 @@ void SearchController::showStatus()
 
 bool SearchController::SearchEditKeyDown(QKeyEvent *event)
 {
-    QListView *list = m_form->SearchResults->ResultsList;
+    QListView *list = m_controls.pane->ResultsList;
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         // The field keeps the caret; the list moves.
-        const int rows = m_model->rowCount();
-        if (rows == 0)
-            return true;
-        int row = list->currentIndex().isValid() ? list->currentIndex().row() : m_model->firstEntryRow() - 1;
         const int page = std::max(1, list->viewport()->height() / std::max(1, list->sizeHintForRow(0)));
-        const int step = event->key() == Qt::Key_Up       ? -1
-                         : event->key() == Qt::Key_Down   ? 1
-                         : event->key() == Qt::Key_PageUp ? -page
-                                                          : page;
-        int next = std::clamp(row + step, 0, rows - 1);
-        // Past headings and notes, in the direction of the move.
-        while (!m_model->opensEntry(next) && next + (step > 0 ? 1 : -1) >= 0 && next + (step > 0 ? 1 : -1) < rows)
-            next += step > 0 ? 1 : -1;
-        if (m_model->opensEntry(next)) {
-            list->setCurrentIndex(m_model->index(next));
-            list->scrollTo(m_model->index(next));
-        }
+        const int by = event->key() == Qt::Key_Up       ? -1
+                       : event->key() == Qt::Key_Down   ? 1
+                       : event->key() == Qt::Key_PageUp ? -page
+                                                        : page;
+        choose(m_model->step(list->currentIndex().isValid() ? list->currentIndex().row() : -1, by));
         return true;
     }
     case Qt::Key_Return:
@@ -271,14 +254,11 @@ bool SearchController::SearchEditKeyDown(QKeyEvent *event)
         return true;
     }
     case Qt::Key_Escape:
-        if (!m_form->SearchEdit->text().isEmpty()) {
-            m_form->SearchEdit->clear();
+        if (!m_controls.field->text().isEmpty()) {
+            m_controls.field->clear();
         } else {
             hidePane();
-            if (TMemoForm *memo = MemoForm)
-                memo->Memo->setFocus(Qt::ShortcutFocusReason);
-            else
-                m_form->TreeView->setFocus(Qt::ShortcutFocusReason);
+            Q_EMIT dismissed();
         }
         return true;
     default:
@@ -294,7 +274,7 @@ void SearchController::ResultsListClick(const QModelIndex &index)
 
 void SearchController::KanaCheckBoxClick()
 {
-    if (!m_form->SearchEdit->text().trimmed().isEmpty())
+    if (!m_controls.field->text().trimmed().isEmpty())
         submit();
 }
 
@@ -306,17 +286,17 @@ void SearchController::CloseButtonClick()
 void SearchController::SearchViewMenuItemClick()
 {
     showPane();
-    m_form->SearchEdit->setFocus(Qt::ShortcutFocusReason);
-    m_form->SearchEdit->selectAll();
+    m_controls.field->setFocus(Qt::ShortcutFocusReason);
+    m_controls.field->selectAll();
 }
 
 void SearchController::OnThisDayViewMenuItemClick()
 {
-    m_form->SearchEdit->clear();
+    m_controls.field->clear();
     showPane();
     showOnThisDay();
     showStatus();
-    QListView *list = m_form->SearchResults->ResultsList;
+    QListView *list = m_controls.pane->ResultsList;
     const int row = m_model->firstEntryRow();
     if (row >= 0)
         list->setCurrentIndex(m_model->index(row));
@@ -329,45 +309,7 @@ void SearchController::openRow(int row)
         return;
     const QByteArray title = m_model->index(row).data(SearchResultsModel::TitleRole).toByteArray();
     const SearchResults *results = m_model->results();
-    openEntry(title, results ? results->query : SearchQuery());
-}
-
-void SearchController::openEntry(const QByteArray &title, const SearchQuery &query)
-{
-    const qint64 day = EntryRecord::dayOf(title);
-    const QDate date = day ? QDate::fromJulianDay(day) : QDate();
-    if (date.isValid() && EntryTitle::forDate(date) == title) {
-        m_form->SelectDateNode(date);
-    } else if (TreeNode *node = NodeLookup::byTitle(*m_form->nodes(), title)) {
-        const QModelIndex index = m_form->nodes()->indexOf(node);
-        for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
-            m_form->TreeView->expand(i);
-        m_form->TreeView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        m_form->TreeView->scrollTo(index);
-    }
-    m_form->OpenEntry(title);
-    TMemoForm *window = nullptr;
-    for (TMemoForm *f : m_form->entryWindows()) {
-        if (f->Title() == title)
-            window = f;
-    }
-    if (!window || query.isEmpty())
-        return;
-    // Looked for in what the window shows, which is the file's text unless
-    // it was changed there and not yet saved.
-    const std::optional<CorpusSearch::Match> match = CorpusSearch::firstIn(window->Memo->text(), query);
-    if (!match)
-        return;
-    QTextCursor cursor(window->Memo->document());
-    cursor.setPosition(int(match->position));
-    cursor.setPosition(int(match->position + match->length), QTextCursor::KeepAnchor);
-    window->Memo->setTextCursor(cursor);
-    window->Memo->ensureCursorVisible();
-}
-
-bool SearchController::inTree(const QByteArray &title) const
-{
-    return NodeLookup::byTitle(*m_form->nodes(), title) != nullptr;
+    Q_EMIT openRequested(title, results ? results->query : SearchQuery());
 }
 
 } // namespace Quillory

@@ -1,39 +1,52 @@
 #pragma once
 
-#include "entries/core/EntryWrites.h"
 #include "search/SearchQuery.h"
 #include "search/SearchResults.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
+class QAction;
+class QCalendarWidget;
 class QKeyEvent;
+class QLineEdit;
 class QModelIndex;
 
 namespace Quillory {
 
 class CalendarMarks;
+class SearchPane;
 class SearchResultsModel;
 class SearchService;
-class TMainForm;
 
-// The main window's search: the search field, the results pane, the two
-// commands of the View menu and the marks in the date picker's calendar,
-// over the search service of the journal folder. The service starts once the
-// window has painted, so that start-up is not slowed; it looks at the
-// folder again whenever the window becomes active.
+// The search: the field, the results pane, the two commands of the View
+// menu and the marks in the date picker's calendar, over the search service
+// of a journal folder. The service starts once the field has painted, so
+// that start-up is not slowed; it looks at the folder again whenever the
+// program becomes active. What is chosen is asked for, not done: opening an
+// entry is the main window's.
 class SearchController final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SearchController(TMainForm *form);
-    ~SearchController() override;
+    // What the search drives.
+    struct Controls
+    {
+        QLineEdit *field = nullptr;
+        SearchPane *pane = nullptr;
+        QAction *searchCommand = nullptr;
+        QAction *onThisDayCommand = nullptr;
+        QCalendarWidget *calendar = nullptr;
+    };
 
-    SearchService *service() const { return m_service; }
-    SearchResultsModel *model() const { return m_model; }
+    // inTree says whether the tree has a node for a title.
+    SearchController(const QString &journal, const Controls &controls,
+                     std::function<bool(const QByteArray &title)> inTree, QObject *parent);
 
     // Handlers.
     void SearchEditChange();
@@ -44,14 +57,19 @@ public:
     void SearchViewMenuItemClick();
     void OnThisDayViewMenuItemClick();
 
-    // Opens the entry of a row of the results list, as a click does.
-    void openRow(int row);
-    // Opens an entry as a result does: its day selected in the tree (added
-    // as the Today command adds it when missing), its window brought
-    // forward, the query's first match selected and scrolled into view.
-    void openEntry(const QByteArray &title, const SearchQuery &query);
+    // The program saved an entry file (named relative to the journal
+    // folder): it is searched in its new form at once.
+    void takeSaved(const QString &path, QByteArrayView bytes);
+    // The tree changed: whether a result's day is in it may have too.
+    void treeChanged();
 
 Q_SIGNALS:
+    // A result was chosen: its entry is to be opened with the query's first
+    // match selected (an empty query selects nothing).
+    void openRequested(const QByteArray &title, const SearchQuery &query);
+    // Escape in an empty field: the pane went, and the keyboard goes back
+    // to the entry or the tree.
+    void dismissed();
     // The results list shows the answer to the query of this generation.
     void resultsShown(quint64 generation);
 
@@ -60,6 +78,7 @@ protected:
 
 private:
     void bindHandlers();
+    void start();
     void showPane();
     void hidePane();
     void submit();
@@ -69,13 +88,14 @@ private:
     void corpusChanged();
     void showStatus();
     void showOnThisDay();
-    bool inTree(const QByteArray &title) const;
+    void choose(int row);
+    // Opens the entry of a row of the results list, as a click does.
+    void openRow(int row);
 
-    TMainForm *m_form;
+    const Controls m_controls;
     SearchService *m_service;
     SearchResultsModel *m_model;
     CalendarMarks *m_marks;
-    EntryWrites::Listener m_previousListener;
     quint64 m_generation = 0; // of the query last submitted
     bool m_started = false;
     bool m_changedWhileHidden = false;

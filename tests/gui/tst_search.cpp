@@ -56,19 +56,23 @@ struct Searching
         folder.write(u"1999年11月20日.TXT"_s, sj(u"去年の今日。雪。\r\n二行目"_s));
         form = std::make_unique<TMainForm>(folder.root());
         form->resize(1100, 650);
-        QSignalSpy finished(form->search()->service(), &SearchService::sweepFinished);
+        QSignalSpy finished(service(), &SearchService::sweepFinished);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY(finished.wait(20000));
     }
 
     SearchPane *pane() const { return form->SearchResults; }
-    SearchResultsModel *model() const { return form->search()->model(); }
+    // The search's own objects, found as a person finds the controls: by
+    // what they are, not through accessors of the window.
+    SearchController *controller() const { return form->findChild<SearchController *>(); }
+    SearchService *service() const { return form->findChild<SearchService *>(); }
+    SearchResultsModel *model() const { return qobject_cast<SearchResultsModel *>(pane()->ResultsList->model()); }
 
     // Types into the search field and waits until the list shows the answer.
     void type(const QString &text)
     {
-        QSignalSpy shown(form->search(), &SearchController::resultsShown);
+        QSignalSpy shown(controller(), &SearchController::resultsShown);
         form->SearchEdit->setFocus();
         typeInto(form->SearchEdit, text);
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && model()->showsResults()
@@ -200,7 +204,7 @@ void TestSearch::clickOpensADayMissingFromTheTree()
 void TestSearch::composingTextIsNoQuery()
 {
     Searching s;
-    QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    QSignalSpy shown(s.controller(), &SearchController::resultsShown);
     // What the search reads from the field: it must not move while an
     // input method composes.
     QSignalSpy changed(s.form->SearchEdit, &QLineEdit::textChanged);
@@ -229,7 +233,7 @@ void TestSearch::savesAreSearchedAtOnce()
     QCOMPARE(s.folder.read(u"2000年11月18日.TXT"_s),
              sj(u"晴れ。朝から川沿いを散歩した。\r\n午後は雨。\r\n夕方に虹。"_s));
     // Known before any event is handled: no sweep has seen the file yet.
-    const auto found = s.form->search()->service()->snapshot()->find(sj(u"2000年11月18日"_s));
+    const auto found = s.service()->snapshot()->find(sj(u"2000年11月18日"_s));
     QVERIFY(found);
     QVERIFY(found->chunk->original(*found->entry, 0, found->entry->textLength).endsWith(u"夕方に虹。"_s));
 
@@ -240,7 +244,7 @@ void TestSearch::savesAreSearchedAtOnce()
     TMemoForm *other = s.window(u"2000年11月19日"_s);
     QVERIFY(other);
     other->Memo->insertPlainText(u"虹"_s);
-    QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    QSignalSpy shown(s.controller(), &SearchController::resultsShown);
     delete other;
     QTRY_COMPARE_WITH_TIMEOUT(s.shownTitles(), (QStringList{u"2000年11月19日（日）"_s, u"2000年11月18日（土）"_s}),
                               10000);
@@ -279,7 +283,7 @@ void TestSearch::reopenedPaneFollowsChanges()
     w->Memo->insertPlainText(u"一日中、家にいた。"_s);
     delete w;
 
-    QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    QSignalSpy shown(s.controller(), &SearchController::resultsShown);
     s.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
     QVERIFY(s.pane()->isHidden());
@@ -303,7 +307,7 @@ void TestSearch::kanaSwitch()
     Searching s;
     s.type(u"さんぽ"_s);
     QCOMPARE(s.shownTitles(), QStringList{});
-    QSignalSpy shown(s.form->search(), &SearchController::resultsShown);
+    QSignalSpy shown(s.controller(), &SearchController::resultsShown);
     QTest::mouseClick(s.pane()->KanaCheckBox, Qt::LeftButton, {}, QPoint(5, s.pane()->KanaCheckBox->height() / 2));
     QVERIFY(s.pane()->KanaCheckBox->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
