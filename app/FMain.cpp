@@ -575,9 +575,7 @@ void TMainForm::shutDown()
         }
     });
     m_windows->destroyAll();
-    ErrorBox::guard([this] {
-        WindowPlacement::writeAtShutdown(Clock::today(), frameGeometry(), MainWindowPlacement::state(this));
-    });
+    WindowPlacement::writeAtShutdown(Clock::today(), frameGeometry(), MainWindowPlacement::state(this));
     failures.showTogether();
 }
 

@@ -1,11 +1,8 @@
 #include "app/core/WindowPlacement.h"
 
-#include "platform/AppError.h"
+#include "platform/ErrorBox.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsKeys.h"
-
-#include <exception>
-#include <functional>
 
 namespace Quillory {
 
@@ -43,25 +40,14 @@ WindowPlacement WindowPlacement::read()
 void WindowPlacement::writeAtShutdown(QDate today, const QRect &frame, State state)
 {
     IniFile ini(IniFile::settingsPath());
-    std::exception_ptr first;
-    const auto write = [&first](const std::function<void()> &step) {
-        try {
-            step();
-        } catch (const AppError &) {
-            if (!first)
-                first = std::current_exception();
-        }
-    };
-    write([&] { ini.writeDate(SettingsKeys::Application, SettingsKeys::Lastday, today); });
+    ErrorBox::guard([&] { ini.writeDate(SettingsKeys::Application, SettingsKeys::Lastday, today); });
     if (state != State::Maximized) {
-        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Left, frame.x()); });
-        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Top, frame.y()); });
-        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Width, frame.width()); });
-        write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Height, frame.height()); });
+        ErrorBox::guard([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Left, frame.x()); });
+        ErrorBox::guard([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Top, frame.y()); });
+        ErrorBox::guard([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Width, frame.width()); });
+        ErrorBox::guard([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::Height, frame.height()); });
     }
-    write([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::WindowState, int(state)); });
-    if (first)
-        std::rethrow_exception(first);
+    ErrorBox::guard([&] { ini.writeInteger(SettingsKeys::Window, SettingsKeys::WindowState, int(state)); });
 }
 
 } // namespace Quillory

@@ -29,7 +29,8 @@ public:
     // What shutdown writes, in this order: the last day of use, the
     // frame's edges and size unless the window is maximized (so that the
     // next start restores to the size it had before), and the state. Every
-    // key is tried; AppError for the first that could not be written.
+    // key is tried, each in the error net: the shutdown's ErrorBox::Collect
+    // says in its one box what could not be written.
     static void writeAtShutdown(QDate today, const QRect &frame, State state);
 };
 
