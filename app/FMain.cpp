@@ -21,11 +21,9 @@
 #include "entries/core/EntryTitle.h"
 #include "entries/core/ViewSettings.h"
 #include "platform/AppError.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/ErrorBox.h"
-#include "platform/FileMessages.h"
 #include "platform/IntText.h"
 
 #include <QAction>
@@ -479,9 +477,7 @@ QString TMainForm::restoreRecoveryCopy(const RecoveryCheck::Offer &offer)
     if (offer.diskChangedSince && offer.diskBytes && QFileInfo(offer.diskFile).isFile()) {
         // The copy does not know what was written meanwhile: both stay.
         const QString side =
-            EntryFiles::sideCopyPath(offer.diskFile, QStringLiteral("ディスク上の版"), QDateTime::currentDateTime());
-        if (!AtomicFile::write(side, *offer.diskBytes))
-            throw AppError(FileMessages::cannotCreate(side));
+            EntryFiles::keepDiskVersion(offer.diskFile, *offer.diskBytes, QDateTime::currentDateTime());
         notice = QStringLiteral("%1 は復旧用のコピーの後で変更されていたため、その文章を %2 として残しました。")
                      .arg(offer.diskFile, side);
         form->showNotice(notice);

@@ -12,11 +12,9 @@
 #include "entries/core/TemplateStore.h"
 #include "entries/core/ViewSettings.h"
 #include "platform/AppError.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/ErrorBox.h"
-#include "platform/FileMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -167,7 +165,7 @@ void TMemoForm::FormCreate()
         return;
     }
     QByteArray bytes;
-    const EntryStore::Loaded loaded = m_store.load(MaxEditableBytes, &bytes);
+    const EntryStore::Loaded loaded = m_store.load(EntryFiles::MaxEditableBytes, &bytes);
     Year = m_store.year();
     Month = m_store.month();
     switch (loaded) {
@@ -278,7 +276,7 @@ bool TMemoForm::save(OnConflict onConflict)
     if (const QString refusal = unencodableRefusal(); !refusal.isEmpty())
         throw AppError(refusal);
     for (int look = 0; look < MaxLooks; ++look) {
-        EntryStore::Disk disk = m_store.look(MaxEditableBytes);
+        EntryStore::Disk disk = m_store.look(EntryFiles::MaxEditableBytes);
         switch (disk.kind) {
         case EntryStore::Disk::Unreadable:
             throw AppError(QStringLiteral("ほかのプログラムが %1 を変更し、そのファイルを読めないため、上書きしません")
@@ -333,12 +331,7 @@ void TMemoForm::markSaved()
 
 QString TMemoForm::keepDiskVersion(const EntryStore::Disk &disk)
 {
-    const QString side =
-        EntryFiles::sideCopyPath(disk.path, QStringLiteral("ディスク上の版"), QDateTime::currentDateTime());
-    // The bytes as they are: whatever the other program wrote, in its
-    // encoding, survives as it was.
-    if (!AtomicFile::write(side, disk.bytes))
-        throw AppError(FileMessages::cannotCreate(side));
+    const QString side = EntryFiles::keepDiskVersion(disk.path, disk.bytes, QDateTime::currentDateTime());
     m_store.adopt(disk);
     return side;
 }
@@ -378,7 +371,7 @@ void TMemoForm::checkDisk()
 {
     if (m_readOnly || m_title.isEmpty())
         return;
-    EntryStore::Disk disk = m_store.look(MaxEditableBytes);
+    EntryStore::Disk disk = m_store.look(EntryFiles::MaxEditableBytes);
     switch (disk.kind) {
     case EntryStore::Disk::Same:
         // Put back as it was: nothing is left to decide.
@@ -458,7 +451,7 @@ void TMemoForm::TakeDiskButtonClick()
     if (!m_offered)
         return;
     // The newest version is the one taken.
-    EntryStore::Disk disk = m_store.look(MaxEditableBytes);
+    EntryStore::Disk disk = m_store.look(EntryFiles::MaxEditableBytes);
     if (disk.kind != EntryStore::Disk::Changed) {
         checkDisk();
         return;
@@ -489,7 +482,7 @@ void TMemoForm::KeepOwnButtonClick()
 {
     if (!m_offered)
         return;
-    EntryStore::Disk disk = m_store.look(MaxEditableBytes);
+    EntryStore::Disk disk = m_store.look(EntryFiles::MaxEditableBytes);
     if (disk.kind != EntryStore::Disk::Changed) {
         checkDisk();
         return;

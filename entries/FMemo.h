@@ -100,10 +100,6 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void showNotice(const QString &notice);
 
-    // Files beyond this size are shown read-only and never written: the
-    // editor could not hold them whole.
-    static constexpr qint64 MaxEditableBytes = qint64(256) * 1024 * 1024;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -2,8 +2,10 @@
 
 #include "entries/core/EntryTitle.h"
 #include "entries/core/EntryWrites.h"
+#include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp932.h"
+#include "platform/FileMessages.h"
 #include "platform/TextLines.h"
 
 #include <QFile>
@@ -159,6 +161,14 @@ QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, 
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = stem + QStringLiteral(" %1).TXT").arg(n);
     return path;
+}
+
+QString EntryFiles::keepDiskVersion(const QString &entryPath, QByteArrayView bytes, const QDateTime &when)
+{
+    const QString side = sideCopyPath(entryPath, QStringLiteral("ディスク上の版"), when);
+    if (!AtomicFile::write(side, bytes))
+        throw AppError(FileMessages::cannotCreate(side));
+    return side;
 }
 
 } // namespace Quillory
