@@ -105,6 +105,11 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
     m_hints = new HintDispatcher(
         [this](QString &text, bool &canShow, HintInfo &info) { ApplicationShowHint(text, canShow, info); }, this);
     m_search = new SearchController(this);
+    // The program's own saves reach the search at once.
+    m_windows->setSavedListener([this](const QString &path, QByteArrayView bytes) {
+        if (m_search)
+            m_search->takeSaved(path, bytes);
+    });
 }
 
 TMainForm::~TMainForm()

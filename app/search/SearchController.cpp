@@ -40,18 +40,18 @@ SearchController::SearchController(TMainForm *form)
           this))
 {
     m_form->SearchResults->ResultsList->setModel(m_model);
-    // Entry files are named relative to the journal folder, the service's.
-    m_previousListener = EntryWrites::setListener(
-        [this](const QString &path, QByteArrayView bytes) { m_service->takeSaved(path, bytes); });
     bindHandlers();
     m_form->installEventFilter(this);
     m_form->SearchEdit->installEventFilter(this);
     showStatus();
 }
 
-SearchController::~SearchController()
+SearchController::~SearchController() = default;
+
+void SearchController::takeSaved(const QString &path, QByteArrayView bytes)
 {
-    EntryWrites::setListener(std::move(m_previousListener));
+    // Entry files are named relative to the journal folder, the service's.
+    m_service->takeSaved(path, bytes);
 }
 
 void SearchController::bindHandlers()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "entries/core/EntryWrites.h"
 #include "search/SearchQuery.h"
 #include "search/SearchResults.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 
 #include <memory>
@@ -44,6 +44,10 @@ public:
     void SearchViewMenuItemClick();
     void OnThisDayViewMenuItemClick();
 
+    // An entry file the program saved (relative to the journal folder),
+    // with the bytes it now holds: searched at once.
+    void takeSaved(const QString &path, QByteArrayView bytes);
+
     // Opens the entry of a row of the results list, as a click does.
     void openRow(int row);
     // Opens an entry as a result does: its day selected in the tree (added
@@ -75,7 +79,6 @@ private:
     SearchService *m_service;
     SearchResultsModel *m_model;
     CalendarMarks *m_marks;
-    EntryWrites::Listener m_previousListener;
     quint64 m_generation = 0; // of the query last submitted
     bool m_started = false;
     bool m_changedWhileHidden = false;

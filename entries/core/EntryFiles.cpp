@@ -1,7 +1,6 @@
 #include "entries/core/EntryFiles.h"
 
 #include "entries/core/EntryTitle.h"
-#include "entries/core/EntryWrites.h"
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp932.h"
@@ -105,19 +104,13 @@ EntryFiles::FirstLine EntryFiles::firstLine(const QString &path)
 
 bool EntryFiles::write(const QString &path, QByteArrayView bytes)
 {
-    if (!AtomicFile::write(path, bytes))
-        return false;
-    EntryWrites::written(path, bytes);
-    return true;
+    return AtomicFile::write(path, bytes);
 }
 
 AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView bytes,
                                         const std::function<bool()> &stillWanted)
 {
-    const AtomicFile::Outcome outcome = AtomicFile::writeIf(path, bytes, stillWanted);
-    if (outcome == AtomicFile::Outcome::Written)
-        EntryWrites::written(path, bytes);
-    return outcome;
+    return AtomicFile::writeIf(path, bytes, stillWanted);
 }
 
 bool EntryFiles::isConflictCopy(const QString &path)
