@@ -2,6 +2,7 @@
 
 #include "entries/FMemo.h"
 #include "entries/MemoEdit.h"
+#include "entries/core/EntryDocument.h"
 
 #include <QMdiArea>
 
@@ -10,7 +11,18 @@ namespace Quillory {
 EntryWindows::EntryWindows(QMdiArea *area, const QString &journal)
     : m_area(area)
     , m_journal(journal)
+    , m_saved(std::make_shared<SavedListener>())
 {
+}
+
+EntryWindows::~EntryWindows()
+{
+    *m_saved = nullptr;
+}
+
+void EntryWindows::setSavedListener(SavedListener listener)
+{
+    *m_saved = std::move(listener);
 }
 
 QList<TMemoForm *> EntryWindows::all() const
@@ -43,6 +55,11 @@ void EntryWindows::bringForward(TMemoForm *form) const
 TMemoForm *EntryWindows::open(const QByteArray &title, bool wordWrap) const
 {
     TMemoForm *form = TMemoForm::create(m_area, m_journal, title);
+    QObject::connect(form->document(), &EntryDocument::saved, form,
+                     [saved = m_saved](const QString &path, const QByteArray &bytes) {
+                         if (*saved)
+                             (*saved)(path, bytes);
+                     });
     form->setWordWrap(wordWrap);
     bringForward(form);
     return form;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class QMdiArea;
 
@@ -16,7 +20,18 @@ class TMemoForm;
 class EntryWindows final
 {
 public:
+    // Hears a save of any window: the entry file at path (relative to the
+    // journal folder) now holds bytes.
+    using SavedListener = std::function<void(const QString &path, QByteArrayView bytes)>;
+
     EntryWindows(QMdiArea *area, const QString &journal);
+    ~EntryWindows();
+    EntryWindows(const EntryWindows &) = delete;
+    EntryWindows &operator=(const EntryWindows &) = delete;
+
+    // Every window's saves from now on, those opened before included, go
+    // to listener, on the user-interface thread.
+    void setSavedListener(SavedListener listener);
 
     // In the order they were created.
     QList<TMemoForm *> all() const;
@@ -37,6 +52,9 @@ public:
 private:
     QMdiArea *m_area;
     QString m_journal;
+    // Shared with the windows' connections, which may outlive this object
+    // (a window taken down with the frame): they hear nothing once it goes.
+    std::shared_ptr<SavedListener> m_saved;
 };
 
 } // namespace Quillory

@@ -21,14 +21,11 @@
 #include "entries/MemoEdit.h"
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
-#include "entries/core/EntryWrites.h"
 #include "entries/core/ViewSettings.h"
 #include "platform/AppError.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/ErrorBox.h"
-#include "platform/FileMessages.h"
 #include "platform/IntText.h"
 #include "search/CorpusSearch.h"
 #include "search/SearchQuery.h"
@@ -115,8 +112,9 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
         m_journal,
         {SearchEdit, SearchResults, SearchViewMenuItem, OnThisDayViewMenuItem, DateTimePicker->calendarWidget()},
         [this](const QByteArray &title) { return NodeLookup::byTitle(*m_nodes, title) != nullptr; }, this);
-    // Entry files are named relative to the journal folder, the search's.
-    m_previousWrites = EntryWrites::setListener(
+    // The program's own saves reach the search at once; entry files are
+    // named relative to the journal folder, the search's.
+    m_windows->setSavedListener(
         [this](const QString &path, QByteArrayView bytes) { m_search->takeSaved(path, bytes); });
     ErrorBox::connect(m_search, &SearchController::openRequested, this, &TMainForm::openSearchResult);
     connect(m_search, &SearchController::dismissed, this, [this] {
@@ -135,7 +133,6 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
 TMainForm::~TMainForm()
 {
     shutDown();
-    EntryWrites::setListener(std::move(m_previousWrites));
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -519,9 +516,7 @@ QString TMainForm::restoreRecoveryCopy(const RecoveryCheck::Offer &offer)
     if (offer.diskChangedSince && offer.diskBytes && QFileInfo(offer.diskFile).isFile()) {
         // The copy does not know what was written meanwhile: both stay.
         const QString side =
-            EntryFiles::sideCopyPath(offer.diskFile, QStringLiteral("ディスク上の版"), QDateTime::currentDateTime());
-        if (!AtomicFile::write(side, *offer.diskBytes))
-            throw AppError(FileMessages::cannotCreate(side));
+            EntryFiles::keepDiskVersion(offer.diskFile, *offer.diskBytes, QDateTime::currentDateTime());
         notice = QStringLiteral("%1 は復旧用のコピーの後で変更されていたため、その文章を %2 として残しました。")
                      .arg(offer.diskFile, side);
         form->showNotice(notice);

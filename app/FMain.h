@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/HintInfo.h"
-#include "entries/core/EntryWrites.h"
 #include "entries/core/RecoveryCheck.h"
 
 #include <QByteArray>
@@ -153,7 +152,6 @@ private:
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;
-    EntryWrites::Listener m_previousWrites;
     QString m_lastNotice;
     QString m_startNotice;
 };

@@ -1,35 +1,29 @@
 #pragma once
 
-#include "entries/core/EntryStore.h"
-#include "entries/core/EntryText.h"
-#include "entries/core/RecoveryStore.h"
+#include "entries/core/EntryDocument.h"
+#include "entries/core/EntryEncoding.h"
 
 #include <QByteArray>
 #include <QMdiSubWindow>
 #include <QString>
-
-#include <optional>
 
 class QLabel;
 class QMdiArea;
 
 namespace Quillory {
 
-class EntryWatch;
 class MemoEdit;
 class OutsideChangeBar;
-class RecoveryKeeper;
 
-// The editor window of one entry. It reads the entry's text when it is
-// created and writes it back, if it was changed, when it is closed or
-// destroyed. Until then a recovery copy keeps the unsaved text safe from a
-// crash; a save that fails keeps the window open with its text.
+// The editor window of one entry. It shows the entry's document
+// (EntryDocument), which reads the text when the window is created and
+// writes it back, if it was changed, when the window is closed or
+// destroyed; until then a recovery copy keeps the unsaved text safe from a
+// crash, and a save that fails keeps the window open with its text.
 //
 // Other programs may change the file meanwhile (another editor, a sync
-// tool). The window watches it and looks again before every save: a window
-// without unsaved changes takes the new text (undo brings the old one
-// back); one with unsaved changes asks in a bar, and a save that cannot
-// ask (the program ending) keeps the other version beside the entry.
+// tool). The document decides what that means; the window shows its notice
+// above the text and, while the text holds unsaved changes, asks in a bar.
 class TMemoForm final : public QMdiSubWindow
 {
     Q_OBJECT
@@ -55,10 +49,13 @@ public:
     qint32 Year = 0;
     qint32 Month = 0;
 
-    const QByteArray &Title() const { return m_title; }
+    const QByteArray &Title() const { return m_document->title(); }
     void setTitle(const QByteArray &title);
 
-    const QString &FileName() const { return m_store.fileName(); }
+    const QString &FileName() const { return m_document->fileName(); }
+
+    // The entry the window shows.
+    EntryDocument *document() const { return m_document; }
 
     void FormCreate();
     void FormDestroy();
@@ -81,7 +78,7 @@ public:
     QString differenceText() const;
     // What the text was read as (UTF-8: another editor's file, converted
     // to code page 932 at the next save).
-    EntryEncoding::Kind encoding() const { return m_encoding; }
+    EntryEncoding::Kind encoding() const { return m_document->encoding(); }
 
     // Word wrap with the scroll bars that go with it: vertical only when
     // lines wrap, both when they do not.
@@ -97,61 +94,17 @@ public:
     // Puts text into the window as unsaved changes (a recovered copy).
     void takeRecoveredText(const QString &text);
     // Whether the text can be changed and saved at all.
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const { return m_document->isReadOnly(); }
     void showNotice(const QString &notice);
-
-    // Files beyond this size are shown read-only and never written: the
-    // editor could not hold them whole.
-    static constexpr qint64 MaxEditableBytes = qint64(256) * 1024 * 1024;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void makeReadOnly(const QString &notice);
-    RecoveryCopy recoveryCopy() const;
-    // What a version from another program found at a save does: the bar
-    // asks (a window closed by the person), or both versions are kept (the
-    // program ending, when nobody can be asked).
-    enum class OnConflict { Ask, KeepBoth };
-    // Saves a modified text after a look at the file. False when the bar
-    // asks first; AppError when no place takes the text.
-    bool save(OnConflict onConflict);
-    // What refuses a save of characters code page 932 cannot hold, naming
-    // them; empty when the text holds none.
-    QString unencodableRefusal() const;
-    // Puts a text read from the file into the window as one step that undo
-    // takes back; the window has no unsaved changes afterwards.
-    void reload(const EntryText::Read &read);
-    // Writes the version on disk beside the entry; returns its name.
-    QString keepDiskVersion(const EntryStore::Disk &disk);
-    void offerChoice(EntryStore::Disk disk);
-    void closeChoice();
-    // Whether the window holds just the text it had when another program
-    // deleted its file: unsaved only so that the close writes it back.
-    bool untouchedSinceVanished() const;
-    void markSaved();
-    void rewatch();
-    QString utf8Notice() const;
+    void noticeChanged(const QString &notice);
+    void madeReadOnly(const QString &reason, EntryDocument::ReasonShown shown);
 
-    const QString m_journal;
-    QByteArray m_title;
-    EntryStore m_store;
-    RecoveryStore m_recovery;
-    RecoveryKeeper *m_keeper;
-    EntryWatch *m_watch;
-    // The version on disk the change bar offers.
-    std::optional<EntryStore::Disk> m_offered;
-    EntryEncoding::Kind m_encoding = EntryEncoding::Cp932;
-    // The text of a window without changes of its own when its file was
-    // deleted outside. Should the file come back (a sync tool making it
-    // again) while the window still holds just this, the newer version is
-    // taken as any outside change to an untouched window is.
-    std::optional<QString> m_vanishedText;
-    bool m_readOnly = false;
-    bool m_reloading = false;
-    // The notice goes at the next change to the text.
-    bool m_noticeFades = false;
+    EntryDocument *m_document;
 };
 
 // The most recently created entry window.

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -31,6 +32,19 @@ QString MemoEdit::text() const
 void MemoEdit::setText(const QString &text)
 {
     setPlainText(text);
+}
+
+void MemoEdit::reload(const QString &text)
+{
+    const int position = textCursor().position();
+    QTextCursor all(document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    all.endEditBlock();
+    QTextCursor caret(document());
+    caret.setPosition(qMin(position, document()->characterCount() - 1));
+    setTextCursor(caret);
 }
 
 bool MemoEdit::modified() const

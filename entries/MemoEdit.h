@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entries/core/EntryEditor.h"
 #include "entries/core/ImeComposition.h"
 
 #include <QPlainTextEdit>
@@ -12,8 +13,8 @@ namespace Quillory {
 // back as text (see ImeComposition), and refuses characters that code page
 // 932 cannot hold: the file could not keep them, so they are turned away
 // where they are typed or pasted, with a notice, instead of vanishing at the
-// next save.
-class MemoEdit final : public QPlainTextEdit
+// next save. It holds the text of the entry's document (EntryEditor).
+class MemoEdit final : public QPlainTextEdit, public EntryEditor
 {
     Q_OBJECT
 
@@ -21,11 +22,13 @@ public:
     explicit MemoEdit(QWidget *parent = nullptr);
 
     // The text as the file holds it, and replacing it as a load does.
-    QString text() const;
-    void setText(const QString &text);
+    QString text() const override;
+    void setText(const QString &text) override;
+    // Replacing it as one step that undo takes back, the caret kept.
+    void reload(const QString &text) override;
 
-    bool modified() const;
-    void setModified(bool modified);
+    bool modified() const override;
+    void setModified(bool modified) override;
 
     // Replaces the selection (or inserts at the caret) so that undo cannot
     // take it back, and marks the text modified; replacing a selection by

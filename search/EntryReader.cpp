@@ -1,5 +1,7 @@
 #include "search/EntryReader.h"
 
+#include "entries/core/EntryFiles.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -28,7 +30,7 @@ bool readAll(int fd, qint64 size, QByteArray &out)
         if (n == 0)
             break;
         got += n;
-        if (got > EntryReader::MaxBytes)
+        if (got > EntryFiles::MaxEditableBytes)
             return false;
     }
     out.truncate(got);
@@ -48,7 +50,8 @@ std::optional<EntryReader::Read> EntryReader::read(const QString &path)
             return std::nullopt;
         const std::optional<FileIdentity> before = FileIdentity::ofOpen(fd);
         Read result;
-        const bool ok = before && before->size <= MaxBytes && readAll(fd, before->size, result.bytes);
+        const bool ok =
+            before && before->size <= EntryFiles::MaxEditableBytes && readAll(fd, before->size, result.bytes);
         const std::optional<FileIdentity> after = ok ? FileIdentity::ofOpen(fd) : std::nullopt;
         ::close(fd);
         if (!ok || !after)

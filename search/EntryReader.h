@@ -14,10 +14,6 @@ namespace Quillory {
 // changed meanwhile is read again rather than filed under the wrong state.
 namespace EntryReader {
 
-// Files beyond this size are not searched: the editor does not open
-// them either.
-inline constexpr qint64 MaxBytes = qint64(256) * 1024 * 1024;
-
 struct Read
 {
     QByteArray bytes;
@@ -25,7 +21,8 @@ struct Read
 };
 
 // Nothing when the path holds no regular file, it cannot be read, or
-// it is larger than MaxBytes. A file that kept changing while it was
+// it is larger than EntryFiles::MaxEditableBytes (the editor does not
+// open it either). A file that kept changing while it was
 // read comes with an empty identity, which matches no file.
 std::optional<Read> read(const QString &path);
 

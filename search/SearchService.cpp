@@ -1,5 +1,6 @@
 #include "search/SearchService.h"
 
+#include "entries/core/EntryFiles.h"
 #include "search/EntryReader.h"
 #include "search/JournalListing.h"
 #include "search/JournalSweep.h"
@@ -123,7 +124,7 @@ void SearchService::takeSaved(const QString &path, QByteArrayView bytes)
             return;
     }
     const std::optional<FileIdentity> id = FileIdentity::of(m_journal + u'/' + clean);
-    if (!id || bytes.size() > EntryReader::MaxBytes)
+    if (!id || bytes.size() > EntryFiles::MaxEditableBytes)
         return;
     record.identity = *id;
     auto entry = std::make_shared<const FoldedEntry>(FoldedEntry::fromFile(std::move(record), bytes));

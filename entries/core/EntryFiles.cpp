@@ -1,9 +1,10 @@
 #include "entries/core/EntryFiles.h"
 
 #include "entries/core/EntryTitle.h"
-#include "entries/core/EntryWrites.h"
+#include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp932.h"
+#include "platform/FileMessages.h"
 #include "platform/TextLines.h"
 
 #include <QFile>
@@ -103,19 +104,13 @@ EntryFiles::FirstLine EntryFiles::firstLine(const QString &path)
 
 bool EntryFiles::write(const QString &path, QByteArrayView bytes)
 {
-    if (!AtomicFile::write(path, bytes))
-        return false;
-    EntryWrites::written(path, bytes);
-    return true;
+    return AtomicFile::write(path, bytes);
 }
 
 AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView bytes,
                                         const std::function<bool()> &stillWanted)
 {
-    const AtomicFile::Outcome outcome = AtomicFile::writeIf(path, bytes, stillWanted);
-    if (outcome == AtomicFile::Outcome::Written)
-        EntryWrites::written(path, bytes);
-    return outcome;
+    return AtomicFile::writeIf(path, bytes, stillWanted);
 }
 
 bool EntryFiles::isConflictCopy(const QString &path)
@@ -159,6 +154,14 @@ QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, 
     for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
         path = stem + QStringLiteral(" %1).TXT").arg(n);
     return path;
+}
+
+QString EntryFiles::keepDiskVersion(const QString &entryPath, QByteArrayView bytes, const QDateTime &when)
+{
+    const QString side = sideCopyPath(entryPath, QStringLiteral("ディスク上の版"), when);
+    if (!AtomicFile::write(side, bytes))
+        throw AppError(FileMessages::cannotCreate(side));
+    return side;
 }
 
 } // namespace Quillory

@@ -17,6 +17,10 @@ namespace Quillory {
 // directory.
 namespace EntryFiles {
 
+// Files beyond this size are shown read-only, never written and not
+// searched: the editor could not hold them whole.
+inline constexpr qint64 MaxEditableBytes = qint64(256) * 1024 * 1024;
+
 // T.TXT: the place of an entry whose title is no date, and the place a
 // save falls back to.
 QString plainPath(QByteArrayView title);
@@ -85,6 +89,13 @@ bool isConflictCopy(const QString &path);
 // 2026-12-15 10.30.00).TXT". It ends in .TXT so that the backup takes
 // it, and is never the name of an entry, so no window opens it as one.
 QString sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when);
+
+// Keeps a version of the entry found on disk beside it ("ディスク上の
+// 版", see sideCopyPath) when it meets another that is kept too, and
+// returns the copy's path. The bytes go as they are: whatever another
+// program wrote, in its encoding, survives as it was. AppError "ファイル …
+// を作成できません" when the copy cannot be written.
+QString keepDiskVersion(const QString &entryPath, QByteArrayView bytes, const QDateTime &when);
 
 } // namespace EntryFiles
 

@@ -117,7 +117,7 @@ bool EntryStore::unchangedAt(const QString &path) const
     return now && now->sameContent(*m_base);
 }
 
-EntryStore::Saved EntryStore::save(QStringView editorText)
+EntryStore::Saved EntryStore::save(QStringView editorText, QByteArray *written)
 {
     const QStringList order = EntryFiles::saveOrder(m_year, m_month, m_title, m_fileName, m_loaded);
     if (order.isEmpty() || EntryFiles::isConflictCopy(order.first()))
@@ -137,6 +137,8 @@ EntryStore::Saved EntryStore::save(QStringView editorText)
             // another program puts in its place right after must still
             // show as a change.
             m_base = FileFingerprint::ofBytes(*bytes, QFileInfo(path).lastModified().toMSecsSinceEpoch() * 1000000);
+            if (written)
+                *written = *bytes;
             return Saved::Written;
         }
     }

@@ -67,8 +67,9 @@ public:
     // written (checked once more just before the replace). AppError
     // "ファイル … を作成できません" when no place takes it, when the title
     // names no file or a conflict copy, or when the text holds a character
-    // that code page 932 cannot hold.
-    Saved save(QStringView editorText);
+    // that code page 932 cannot hold. written, when given, receives the
+    // bytes the file holds now once they are written.
+    Saved save(QStringView editorText, QByteArray *written = nullptr);
 
     // Whether the title can name a file at all (see EntryTitle::namesFile).
     bool namesFile() const;

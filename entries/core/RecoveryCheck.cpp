@@ -1,5 +1,6 @@
 #include "entries/core/RecoveryCheck.h"
 
+#include "entries/core/EntryFiles.h"
 #include "entries/core/EntryStore.h"
 #include "entries/core/EntryText.h"
 #include "platform/FileFingerprint.h"
@@ -7,14 +8,6 @@
 #include <QFile>
 
 namespace Quillory {
-
-namespace {
-
-// Matches the limit of the entry windows: a file larger than this is never
-// replaced by a window's text anyway.
-constexpr qint64 MaxEntryBytes = qint64(256) * 1024 * 1024;
-
-} // namespace
 
 QList<RecoveryCheck::Offer> RecoveryCheck::pending(const RecoveryStore &store)
 {
@@ -25,7 +18,7 @@ QList<RecoveryCheck::Offer> RecoveryCheck::pending(const RecoveryStore &store)
         Offer offer{stored.path, *stored.copy, {}, {}, false};
         EntryStore entry(offer.copy.title);
         QByteArray bytes;
-        const EntryStore::Loaded loaded = entry.load(MaxEntryBytes, &bytes);
+        const EntryStore::Loaded loaded = entry.load(EntryFiles::MaxEditableBytes, &bytes);
         offer.diskFile = entry.fileName();
         if (loaded == EntryStore::Loaded::Text)
             offer.diskBytes = bytes;

@@ -4,6 +4,7 @@
 #include "app/FMain.h"
 #include "entries/FMemo.h"
 #include "entries/MemoEdit.h"
+#include "entries/core/EntryFiles.h"
 #include "platform/Cp932.h"
 
 #include <QApplication>
@@ -284,7 +285,7 @@ void TestEntryWindow::hugeFileIsLeftAlone()
     {
         QFile f(journal.path(Day));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(TMemoForm::MaxEditableBytes + 1)); // sparse: costs no disk
+        QVERIFY(f.resize(EntryFiles::MaxEditableBytes + 1)); // sparse: costs no disk
     }
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
@@ -294,7 +295,7 @@ void TestEntryWindow::hugeFileIsLeftAlone()
     QTest::keyClicks(entry->Memo, u"typed"_s);
     QVERIFY(!entry->Memo->modified());
     delete entry;
-    QCOMPARE(QFileInfo(journal.path(Day)).size(), TMemoForm::MaxEditableBytes + 1);
+    QCOMPARE(QFileInfo(journal.path(Day)).size(), EntryFiles::MaxEditableBytes + 1);
     QVERIFY(journal.errors.isEmpty());
 }
 

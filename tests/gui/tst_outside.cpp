@@ -1,7 +1,10 @@
-// Entry windows beside other programs: files changed, replaced, deleted or
-// made by another program while a window is open, UTF-8 files from other
-// editors, sync tools' conflict files, the index and the settings changed
-// outside, and the word between two runs on one journal.
+// Entry windows beside other programs, where the window itself matters:
+// the reload that undo takes back, the change bar and its buttons, the
+// close box and the program's end with a choice open or characters the
+// journal cannot hold, typing into a conflict copy; the index and the
+// settings changed outside, and the word between two runs on one journal.
+// The rules of an entry beside other programs are tested without a window
+// in tests/unit/entries/tst_entrydocument.cpp.
 
 #include "tests/gui/GuiHelpers.h"
 #include "tests/support/JournalFolder.h"
@@ -13,9 +16,7 @@
 #include "entries/FMemo.h"
 #include "entries/MemoEdit.h"
 #include "entries/OutsideChangeBar.h"
-#include "entries/core/EntryText.h"
-#include "entries/core/RecoveryCheck.h"
-#include "entries/core/RecoveryStore.h"
+#include "entries/core/RecoveryCopy.h"
 #include "launch/RunningInstance.h"
 #include "platform/Cp932.h"
 
@@ -28,6 +29,7 @@
 #include <QLocalServer>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +98,20 @@ bool barShown(TMemoForm *entry)
     return entry->ChangeBar->isVisibleTo(entry);
 }
 
+// What another program puts in place of the entry's file.
+const QByteArray Theirs = "morning\r\ntheirs\r\n"_ba;
+
+// The day's entry opened, typed into, and then replaced by another
+// program: the window's text holds unsaved changes the file does not have.
+TMemoForm *openAndChangeOutside(TMainForm &form, const JournalFolder &journal)
+{
+    journal.write(InMonth, "morning\r\n"_ba);
+    TMemoForm *entry = openDay(form);
+    typeAtEnd(entry, u"mine"_s);
+    OtherProgram::replaceByRename(journal.path(InMonth), Theirs);
+    return entry;
+}
+
 // Closes the window as its close box does; true when it went.
 bool closeWindow(TMemoForm *entry)
 {
@@ -112,58 +128,38 @@ class TestOutside final : public QObject
 {
     Q_OBJECT
 
+public:
+    // The change bar's buttons.
+    enum class Decision { KeepOwn, TakeDisk, Difference };
+    Q_ENUM(Decision)
+
 private Q_SLOTS:
-    void windowWithoutChangesTakesTheNewText_data();
     void windowWithoutChangesTakesTheNewText();
-    void untouchedContentRaisesNothing_data();
-    void untouchedContentRaisesNothing();
-    void unsavedChangesGetTheBar_data();
-    void unsavedChangesGetTheBar();
-    void lookedAtAgainRightBeforeTheSave();
-    void deletedOutsideKeepsTheText_data();
-    void deletedOutsideKeepsTheText();
-    void deletedThenMadeAgain_data();
-    void deletedThenMadeAgain();
-    void fileMadeForANewEntry_data();
-    void fileMadeForANewEntry();
-    void utf8FromAnotherEditor_data();
-    void utf8FromAnotherEditor();
+    void closeBoxWaitsForTheChoice();
+    void programEndKeepsBothVersions();
+    void barButtonsAnswerTheChoice_data();
+    void barButtonsAnswerTheChoice();
     void utf8WithCharactersTheJournalCannotHold_data();
     void utf8WithCharactersTheJournalCannotHold();
-    void conflictFilesAreNeverEntries_data();
-    void conflictFilesAreNeverEntries();
+    void conflictFileRefusesTyping();
     void indexChangedOutsideIsKeptOnce();
     void settingsChangedOutsideSurvive();
     void laterStartIsAnswered();
 };
 
-void TestOutside::windowWithoutChangesTakesTheNewText_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("replaced by rename, older time") << u"rename"_s << sj(u"雨のち晴れ\r\n"_s) << u"雨のち晴れ\n"_s;
-    QTest::newRow("written in place") << u"in place"_s << sj(u"雨のち晴れ\r\n"_s) << u"雨のち晴れ\n"_s;
-    QTest::newRow("UTF-8 from another editor") << u"rename"_s << u"雨のち晴れ\n"_s.toUtf8() << u"雨のち晴れ\n"_s;
-}
-
+// A reload is one step in the editor's undo history, and its notice goes
+// with the next key typed.
 void TestOutside::windowWithoutChangesTakesTheNewText()
 {
-    QFETCH(QString, how);
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
     JournalFolder journal;
     journal.write(InMonth, sj(u"晴れ\r\n"_s));
     TMainForm form(journal.root());
     TMemoForm *entry = openDay(form);
     QCOMPARE(entry->Memo->text(), u"晴れ\n"_s);
 
-    if (how == u"rename")
-        OtherProgram::replaceByRename(journal.path(InMonth), bytes);
-    else
-        OtherProgram::writeInPlace(journal.path(InMonth), bytes);
+    OtherProgram::replaceByRename(journal.path(InMonth), sj(u"雨のち晴れ\r\n"_s));
     // The watch notices by itself.
-    QTRY_COMPARE_WITH_TIMEOUT(entry->Memo->text(), text, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(entry->Memo->text(), u"雨のち晴れ\n"_s, 5000);
     QVERIFY(!entry->Memo->modified());
     QVERIFY(noticeShown(entry));
     QVERIFY(entry->NoticeLabel->text().contains(InMonth));
@@ -174,373 +170,114 @@ void TestOutside::windowWithoutChangesTakesTheNewText()
     QCOMPARE(entry->Memo->text(), u"晴れ\n"_s);
     QVERIFY(entry->Memo->modified());
     entry->Memo->redo();
-    QCOMPARE(entry->Memo->text(), text);
+    QCOMPARE(entry->Memo->text(), u"雨のち晴れ\n"_s);
     QVERIFY(!entry->Memo->modified());
     // The notice goes with the next change; typing goes on from there.
     typeAtEnd(entry, u"!"_s);
     QVERIFY(!noticeShown(entry));
     QVERIFY(closeWindow(entry));
-    QCOMPARE(journal.read(InMonth), sj(text + u"!"_s).replace("\n", "\r\n"));
-    QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
+    QCOMPARE(journal.read(InMonth), sj(u"雨のち晴れ\r\n!"_s));
     QVERIFY(journal.errors.isEmpty());
 }
 
-void TestOutside::untouchedContentRaisesNothing_data()
+// The close box waits for an answer: the window stays with its text and
+// the bar.
+void TestOutside::closeBoxWaitsForTheChoice()
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("typed");
-    for (const bool typed : {false, true}) {
-        const char *with = typed ? ", unsaved typing" : "";
-        QTest::addRow("same bytes by rename, older time%s", with) << u"rename"_s << typed;
-        QTest::addRow("same bytes in place%s", with) << u"in place"_s << typed;
-        QTest::addRow("only the time%s", with) << u"touch"_s << typed;
-    }
-}
-
-void TestOutside::untouchedContentRaisesNothing()
-{
-    QFETCH(QString, how);
-    QFETCH(bool, typed);
     JournalFolder journal;
-    journal.write(Day, "morning\r\n"_ba);
     TMainForm form(journal.root());
-    TMemoForm *entry = openDay(form);
-    if (typed)
-        typeAtEnd(entry, u"evening"_s);
-    const QString shown = entry->Memo->text();
-
-    if (how == u"rename")
-        OtherProgram::replaceByRename(journal.path(Day), "morning\r\n"_ba);
-    else if (how == u"in place")
-        OtherProgram::writeInPlace(journal.path(Day), "morning\r\n"_ba);
-    else
-        OtherProgram::touch(journal.path(Day));
-    QTest::qWait(600); // the watch settles and looks
-    entry->checkDisk();
-
-    QCOMPARE(entry->Memo->text(), shown);
-    QCOMPARE(entry->Memo->modified(), typed);
-    QVERIFY(!noticeShown(entry));
-    QVERIFY(!barShown(entry));
+    TMemoForm *entry = openAndChangeOutside(form, journal);
+    QTRY_VERIFY_WITH_TIMEOUT(barShown(entry), 5000);
+    QVERIFY(!closeWindow(entry));
+    QVERIFY(barShown(entry));
+    QCOMPARE(journal.read(InMonth), Theirs);
+    entry->ChangeBar->KeepOwnButton->click();
     QVERIFY(closeWindow(entry));
-    QCOMPARE(journal.read(Day), typed ? "morning\r\nevening"_ba : "morning\r\n"_ba);
-    QVERIFY(sideCopies(journal).isEmpty());
+    QCOMPARE(journal.read(InMonth), "morning\r\nmine"_ba);
     QVERIFY(journal.errors.isEmpty());
 }
 
-void TestOutside::unsavedChangesGetTheBar_data()
+// The program's end cannot wait for one: both versions are kept, and the
+// person hears the copy's name in the one box the shutdown shows.
+void TestOutside::programEndKeepsBothVersions()
 {
-    QTest::addColumn<QString>("decision");
-    QTest::newRow("keep the window's text") << u"keep"_s;
-    QTest::newRow("take the version on disk") << u"take"_s;
-    QTest::newRow("close without deciding") << u"close"_s;
-    QTest::newRow("program ends without deciding") << u"end"_s;
-    QTest::newRow("show the difference") << u"difference"_s;
+    JournalFolder journal;
+    {
+        TMainForm form(journal.root());
+        TMemoForm *entry = openAndChangeOutside(form, journal);
+        QTRY_VERIFY_WITH_TIMEOUT(barShown(entry), 5000);
+    }
+    QCOMPARE(journal.read(InMonth), "morning\r\nmine"_ba);
+    const QStringList side = sideCopies(journal, u"11月"_s);
+    QCOMPARE(side.size(), 1);
+    QCOMPARE(journal.errors,
+             QStringList{u"%1 はほかのプログラムでも変更されていたため、そちらの文章を %2 として残しました."_s.arg(
+                 InMonth, u"11月/"_s + side[0])});
 }
 
-void TestOutside::unsavedChangesGetTheBar()
+void TestOutside::barButtonsAnswerTheChoice_data()
 {
-    QFETCH(QString, decision);
-    JournalFolder journal;
-    journal.write(InMonth, "morning\r\n"_ba);
-    auto form = std::make_unique<TMainForm>(journal.root());
-    TMemoForm *entry = openDay(*form);
-    typeAtEnd(entry, u"mine"_s);
-    OtherProgram::replaceByRename(journal.path(InMonth), "morning\r\ntheirs\r\n"_ba);
-    QTRY_VERIFY_WITH_TIMEOUT(barShown(entry), 5000);
-    // Nothing was decided for the person: the window keeps its text.
-    QCOMPARE(entry->Memo->text(), u"morning\nmine"_s);
-    QVERIFY(entry->Memo->modified());
-    QVERIFY(entry->ChangeBar->MessageLabel->text().contains(InMonth));
-    QCOMPARE(journal.read(InMonth), "morning\r\ntheirs\r\n"_ba);
+    QTest::addColumn<Decision>("decision");
+    QTest::newRow("keep the window's text") << Decision::KeepOwn;
+    QTest::newRow("take the version on disk") << Decision::TakeDisk;
+    QTest::newRow("show the difference") << Decision::Difference;
+}
 
-    if (decision == u"keep") {
-        entry->KeepOwnButtonClick();
-        const QStringList side = sideCopies(journal, u"11月"_s);
-        QCOMPARE(side.size(), 1);
-        QCOMPARE(journal.read(u"11月/"_s + side[0]), "morning\r\ntheirs\r\n"_ba);
-        QVERIFY(entry->NoticeLabel->text().contains(side[0]));
-        QVERIFY(!barShown(entry));
-        QVERIFY(entry->Memo->modified());
-        // The backup takes it, under its code page 932 name.
-        form->BackUpFileMenuItemClick();
-        QVERIFY(archivedNames(journal.read(u"Quillory.lzh"_s)).contains(u"11月/"_s + side[0]));
-        QVERIFY(closeWindow(entry));
-        QCOMPARE(journal.read(InMonth), "morning\r\nmine"_ba);
-        QCOMPARE(journal.read(u"11月/"_s + side[0]), "morning\r\ntheirs\r\n"_ba);
-    } else if (decision == u"take") {
-        entry->TakeDiskButtonClick();
-        QCOMPARE(entry->Memo->text(), u"morning\ntheirs\n"_s);
-        QVERIFY(!entry->Memo->modified());
-        QVERIFY(!barShown(entry));
-        // The window's own text is kept aside, and the notice says where.
-        const RecoveryStore store(QDir::currentPath());
-        const QStringList kept = QDir(store.discardedFolder()).entryList(QDir::Files);
-        QCOMPARE(kept.size(), 1);
-        QVERIFY(entry->NoticeLabel->text().contains(kept[0]));
-        // And for how long, before the copy goes for good.
-        QVERIFY(entry->NoticeLabel->text().contains(u"%1 日間"_s.arg(RecoveryStore::KeepDiscardedDays)));
-        QFile copyFile(store.discardedFolder() + u'/' + kept[0]);
-        QVERIFY(copyFile.open(QIODevice::ReadOnly));
-        const std::optional<RecoveryCopy> copy = RecoveryCopy::fromBytes(copyFile.readAll());
-        QVERIFY(copy);
-        QCOMPARE(copy->text, u"morning\nmine"_s);
-        // And undo brings it back.
-        entry->Memo->undo();
-        QCOMPARE(entry->Memo->text(), u"morning\nmine"_s);
-        entry->Memo->redo();
-        QVERIFY(closeWindow(entry));
-        QCOMPARE(journal.read(InMonth), "morning\r\ntheirs\r\n"_ba);
-        QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
-    } else if (decision == u"close") {
-        QVERIFY(!closeWindow(entry));
-        QVERIFY(barShown(entry));
-        QCOMPARE(journal.read(InMonth), "morning\r\ntheirs\r\n"_ba);
-        entry->KeepOwnButtonClick();
-        QVERIFY(closeWindow(entry));
-        QCOMPARE(journal.read(InMonth), "morning\r\nmine"_ba);
-    } else if (decision == u"end") {
-        form.reset();
-        // Both versions are kept, and the person hears the copy's name in
-        // the one box the shutdown shows.
-        const QStringList side = sideCopies(journal, u"11月"_s);
-        QCOMPARE(side.size(), 1);
-        QCOMPARE(journal.read(u"11月/"_s + side[0]), "morning\r\ntheirs\r\n"_ba);
-        QCOMPARE(journal.read(InMonth), "morning\r\nmine"_ba);
-        QCOMPARE(journal.errors.size(), 1);
-        QVERIFY(journal.errors[0].contains(side[0]));
-        return;
-    } else {
-        QCOMPARE(entry->differenceText(),
-                 u"- ディスク上の版 %1\n+ この画面の文章\n\n  morning\n- theirs\n- \n+ mine\n"_s.arg(InMonth));
-        entry->DifferenceButtonClick();
+// The bar shows while the entry's document offers its choice, and its
+// buttons answer it.
+void TestOutside::barButtonsAnswerTheChoice()
+{
+    QFETCH(Decision, decision);
+    JournalFolder journal;
+    TMainForm form(journal.root());
+    TMemoForm *entry = openAndChangeOutside(form, journal);
+    QTRY_VERIFY_WITH_TIMEOUT(barShown(entry), 5000);
+    QVERIFY(entry->ChangeBar->MessageLabel->text().contains(InMonth));
+    QCOMPARE(entry->Memo->text(), u"morning\nmine"_s);
+
+    switch (decision) {
+    case Decision::Difference: {
+        entry->ChangeBar->DifferenceButton->click();
         auto *view = entry->findChild<DifferenceView *>();
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QVERIFY(!view->isModal());
+        QVERIFY(entry->differenceText().startsWith(u"- ディスク上の版 "_s));
         QCOMPARE(view->Text->toPlainText(), entry->differenceText());
         QVERIFY(barShown(entry)); // looking decides nothing
         entry->Memo->setModified(false);
+        break;
     }
-    QVERIFY(journal.errors.isEmpty());
-}
-
-// Between two looks of the watch, the save itself looks once more.
-void TestOutside::lookedAtAgainRightBeforeTheSave()
-{
-    JournalFolder journal;
-    journal.write(Day, "morning"_ba);
-    TMainForm form(journal.root());
-    TMemoForm *entry = openDay(form);
-    typeAtEnd(entry, u" mine"_s);
-    OtherProgram::replaceByRename(journal.path(Day), "theirs"_ba);
-    QVERIFY(!closeWindow(entry));
-    QVERIFY(barShown(entry));
-    QCOMPARE(journal.read(Day), "theirs"_ba);
-    QCOMPARE(entry->Memo->text(), u"morning mine"_s);
-    entry->Memo->setModified(false);
-}
-
-void TestOutside::deletedOutsideKeepsTheText_data()
-{
-    QTest::addColumn<bool>("typed");
-    QTest::newRow("no unsaved changes") << false;
-    QTest::newRow("unsaved typing") << true;
-}
-
-void TestOutside::deletedOutsideKeepsTheText()
-{
-    QFETCH(bool, typed);
-    JournalFolder journal;
-    journal.write(InMonth, "kept\r\n"_ba);
-    TMainForm form(journal.root());
-    TMemoForm *entry = openDay(form);
-    if (typed)
-        typeAtEnd(entry, u"more"_s);
-    const QString text = entry->Memo->text();
-    QVERIFY(QFile::remove(journal.path(InMonth)));
-    QTRY_VERIFY_WITH_TIMEOUT(noticeShown(entry), 5000);
-    QVERIFY(entry->NoticeLabel->text().contains(InMonth));
-    QCOMPARE(entry->Memo->text(), text);
-    QVERIFY(entry->Memo->modified());
-    QVERIFY(closeWindow(entry));
-    // Written again where it was.
-    QCOMPARE(journal.read(InMonth), typed ? "kept\r\nmore"_ba : "kept\r\n"_ba);
-    QVERIFY(!journal.exists(Day));
-    QVERIFY(journal.errors.isEmpty());
-}
-
-void TestOutside::deletedThenMadeAgain_data()
-{
-    QTest::addColumn<QByteArray>("back"); // what the other program puts in its place later
-    QTest::addColumn<bool>("typed"); // typing after the file went
-    // Who looks first once the file is back: the watch, the window's close
-    // box or the program's end.
-    QTest::addColumn<QString>("first");
-    QTest::newRow("other text, untouched") << "theirs\r\n"_ba << false << u"watch"_s;
-    QTest::newRow("same text, untouched") << "kept\r\n"_ba << false << u"watch"_s;
-    QTest::newRow("other text, untouched, closed before the watch looks") << "theirs\r\n"_ba << false << u"close"_s;
-    QTest::newRow("other text, untouched, program ends before the watch looks") << "theirs\r\n"_ba << false << u"end"_s;
-    QTest::newRow("other text, typed since") << "theirs\r\n"_ba << true << u"watch"_s;
-    QTest::newRow("other text, typed since, program ends before the watch looks")
-        << "theirs\r\n"_ba << true << u"end"_s;
-}
-
-// A sync tool may delete an entry and make it again a moment later with
-// another machine's text. A window nobody typed in takes that text as it
-// takes any outside change; only typing makes it a conflict.
-void TestOutside::deletedThenMadeAgain()
-{
-    QFETCH(QByteArray, back);
-    QFETCH(bool, typed);
-    QFETCH(QString, first);
-    JournalFolder journal;
-    journal.write(InMonth, "kept\r\n"_ba);
-    auto form = std::make_unique<TMainForm>(journal.root());
-    TMemoForm *entry = openDay(*form);
-    QVERIFY(QFile::remove(journal.path(InMonth)));
-    QTRY_VERIFY_WITH_TIMEOUT(noticeShown(entry), 5000);
-    if (typed)
-        typeAtEnd(entry, u"more"_s);
-    const QString before = entry->Memo->text();
-    OtherProgram::replaceByRename(journal.path(InMonth), back);
-
-    if (first == u"end") {
-        form.reset();
-        if (typed) {
-            QCOMPARE(journal.read(InMonth), "kept\r\nmore"_ba);
-            const QStringList side = sideCopies(journal, u"11月"_s);
-            QCOMPARE(side.size(), 1);
-            QCOMPARE(journal.read(u"11月/"_s + side[0]), back);
-            QCOMPARE(journal.errors.size(), 1);
-        } else {
-            QCOMPARE(journal.read(InMonth), back);
-            QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
-            QVERIFY(journal.errors.isEmpty());
-        }
-        return;
-    }
-    if (first == u"close") {
-        QVERIFY(closeWindow(entry));
-        QCOMPARE(journal.read(InMonth), back);
-        QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
-        QVERIFY(journal.errors.isEmpty());
-        return;
-    }
-    if (typed) {
-        QTRY_VERIFY_WITH_TIMEOUT(barShown(entry), 5000);
-        QCOMPARE(entry->Memo->text(), before);
-        QVERIFY(entry->Memo->modified());
-        entry->KeepOwnButtonClick();
-        QVERIFY(closeWindow(entry));
-        QCOMPARE(journal.read(InMonth), "kept\r\nmore"_ba);
+    case Decision::KeepOwn: {
+        entry->ChangeBar->KeepOwnButton->click();
+        QVERIFY(!barShown(entry));
         const QStringList side = sideCopies(journal, u"11月"_s);
         QCOMPARE(side.size(), 1);
-        QCOMPARE(journal.read(u"11月/"_s + side[0]), back);
-        QVERIFY(journal.errors.isEmpty());
-        return;
+        QVERIFY(noticeShown(entry));
+        QVERIFY(entry->NoticeLabel->text().contains(side[0]));
+        // The backup takes it, under its code page 932 name.
+        form.BackUpFileMenuItemClick();
+        QVERIFY(archivedNames(journal.read(u"Quillory.lzh"_s)).contains(u"11月/"_s + side[0]));
+        QVERIFY(closeWindow(entry));
+        QCOMPARE(journal.read(InMonth), "morning\r\nmine"_ba);
+        break;
     }
-    const QString after = EntryText::toEditor(back);
-    QTRY_VERIFY_WITH_TIMEOUT(!entry->Memo->modified(), 5000);
-    QCOMPARE(entry->Memo->text(), after);
-    QVERIFY(!barShown(entry));
-    if (after != before) {
-        QVERIFY(entry->NoticeLabel->text().contains(u"読み込み直しました"_s));
-        // Undo takes the window back to the text it had.
-        entry->Memo->undo();
-        QCOMPARE(entry->Memo->text(), before);
-        entry->Memo->redo();
-        QCOMPARE(entry->Memo->text(), after);
+    case Decision::TakeDisk:
+        entry->ChangeBar->TakeDiskButton->click();
+        QCOMPARE(entry->Memo->text(), u"morning\ntheirs\n"_s);
         QVERIFY(!entry->Memo->modified());
-    } else {
-        // Back as it was: nothing is left to say.
-        QVERIFY(!noticeShown(entry));
-    }
-    QVERIFY(closeWindow(entry));
-    QCOMPARE(journal.read(InMonth), back);
-    QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
-    QVERIFY(journal.errors.isEmpty());
-}
-
-void TestOutside::fileMadeForANewEntry_data()
-{
-    QTest::addColumn<bool>("typed");
-    QTest::newRow("empty window") << false;
-    QTest::newRow("unsaved typing") << true;
-}
-
-void TestOutside::fileMadeForANewEntry()
-{
-    QFETCH(bool, typed);
-    JournalFolder journal;
-    journal.mkdir(u"11月"_s);
-    TMainForm form(journal.root());
-    TMemoForm *entry = openDay(form);
-    QCOMPARE(entry->FileName(), Day);
-    if (typed)
-        typeAtEnd(entry, u"mine"_s);
-    // The other machine's entry of the day arrives through the sync tool.
-    journal.write(InMonth, "theirs"_ba);
-    if (!typed) {
-        QTRY_COMPARE_WITH_TIMEOUT(entry->Memo->text(), u"theirs"_s, 5000);
-        QCOMPARE(entry->FileName(), InMonth);
-        typeAtEnd(entry, u" and mine"_s);
+        QVERIFY(!barShown(entry));
+        QVERIFY(noticeShown(entry));
+        // Undo brings the window's text back.
+        entry->Memo->undo();
+        QCOMPARE(entry->Memo->text(), u"morning\nmine"_s);
+        entry->Memo->redo();
         QVERIFY(closeWindow(entry));
-        QCOMPARE(journal.read(InMonth), "theirs and mine"_ba);
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(barShown(entry), 5000);
-        entry->KeepOwnButtonClick();
-        QVERIFY(closeWindow(entry));
-        QCOMPARE(journal.read(InMonth), "mine"_ba);
-        const QStringList side = sideCopies(journal, u"11月"_s);
-        QCOMPARE(side.size(), 1);
-        QCOMPARE(journal.read(u"11月/"_s + side[0]), "theirs"_ba);
+        QCOMPARE(journal.read(InMonth), Theirs);
+        break;
+    default:
+        QFAIL("a decision the test does not know");
     }
-    // Never a second file of the day in another place.
-    QVERIFY(!journal.exists(Day));
-    QVERIFY(journal.errors.isEmpty());
-}
-
-void TestOutside::utf8FromAnotherEditor_data()
-{
-    QTest::addColumn<bool>("typed");
-    QTest::addColumn<QByteArray>("after");
-    QTest::newRow("only read: left as it is") << false << u"晴れ、のち雨\n"_s.toUtf8();
-    QTest::newRow("changed: saved in code page 932") << true << sj(u"晴れ、のち雨\r\n傘"_s);
-}
-
-void TestOutside::utf8FromAnotherEditor()
-{
-    QFETCH(bool, typed);
-    QFETCH(QByteArray, after);
-    JournalFolder journal;
-    journal.write(Day, u"晴れ、のち雨\n"_s.toUtf8());
-    TMainForm form(journal.root());
-    TMemoForm *entry = openDay(form);
-    QCOMPARE(entry->Memo->text(), u"晴れ、のち雨\n"_s);
-    QCOMPARE(entry->encoding(), EntryEncoding::Utf8);
-    QVERIFY(noticeShown(entry));
-    QVERIFY(entry->NoticeLabel->text().contains(u"UTF-8"_s));
-    // A recovery copy of that very text is no unsaved text.
-    {
-        const RecoveryStore store(QDir::currentPath());
-        RecoveryCopy copy;
-        copy.journal = QDir::currentPath();
-        copy.title = sj(u"2000年11月20日"_s);
-        copy.fileName = Day;
-        copy.text = u"晴れ、のち雨\n"_s;
-        copy.written = QDateTime::currentDateTimeUtc();
-        QDir().mkpath(store.recoveryFolder());
-        QFile f(store.recoveryFolder() + u"/earlier-19700101-1.qrc"_s);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(copy.toBytes());
-        f.close();
-        QVERIFY(RecoveryCheck::pending(store).isEmpty());
-    }
-    if (typed)
-        typeAtEnd(entry, u"傘"_s);
-    QVERIFY(closeWindow(entry));
-    QCOMPARE(journal.read(Day), after);
     QVERIFY(journal.errors.isEmpty());
 }
 
@@ -594,38 +331,26 @@ void TestOutside::utf8WithCharactersTheJournalCannotHold()
     QVERIFY(journal.errors.isEmpty());
 }
 
-void TestOutside::conflictFilesAreNeverEntries_data()
+// A sync tool's conflict copy opens read-only: typing goes nowhere, and the
+// file stays as it was.
+void TestOutside::conflictFileRefusesTyping()
 {
-    QTest::addColumn<QString>("label"); // the day node's label, as a person might rename it
-    QTest::addColumn<bool>("conflict");
-    QTest::newRow("Syncthing") << u"20日.sync-conflict-20001120-101500-ABCDEFG"_s << true;
-    QTest::newRow("Dropbox, Japanese") << u"20日 (Taro の競合コピー 2000-11-20)"_s << true;
-    QTest::newRow("this program's copy") << u"20日 (ディスク上の版 2000-11-20 10.15.00)"_s << true;
-    // Only the word: an entry, opened and saved as any other.
-    QTest::newRow("競合 in the title") << u"競合分析"_s << false;
-    QTest::newRow("conflicted copy in the title") << u"conflicted copy の直し方"_s << false;
-}
-
-void TestOutside::conflictFilesAreNeverEntries()
-{
-    QFETCH(QString, label);
-    QFETCH(bool, conflict);
     JournalFolder journal;
+    const QString label = u"20日.sync-conflict-20001120-101500-ABCDEFG"_s;
     const QString file = u"2000年11月"_s + label + u".TXT"_s;
     journal.write(file, "the other version"_ba);
     journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t"_s + label + u"\r\n"_s));
     TMainForm form(journal.root());
     form.OpenEntry(sj(u"2000年11月"_s + label));
     TMemoForm *entry = form.entryWindows().last();
-    QCOMPARE(entry->isReadOnly(), conflict);
-    QCOMPARE(entry->Memo->text(), conflict ? QString() : u"the other version"_s);
-    QCOMPARE(noticeShown(entry), conflict);
-    if (conflict)
-        QVERIFY(entry->NoticeLabel->text().contains(file));
+    QVERIFY(entry->isReadOnly());
+    QVERIFY(noticeShown(entry));
+    QVERIFY(entry->NoticeLabel->text().contains(file));
     entry->Memo->moveCursor(QTextCursor::End);
     QTest::keyClicks(entry->Memo, u" typed"_s);
+    QCOMPARE(entry->Memo->text(), QString());
     QVERIFY(closeWindow(entry));
-    QCOMPARE(journal.read(file), conflict ? "the other version"_ba : "the other version typed"_ba);
+    QCOMPARE(journal.read(file), "the other version"_ba);
     QVERIFY(journal.errors.isEmpty());
 }
 
