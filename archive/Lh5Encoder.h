@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QObject>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +17,8 @@ namespace Quillory {
 // match search with lazy evaluation, one set of Huffman tables per block.
 class Lh5Encoder final
 {
+    Q_GADGET
+
 public:
     struct Settings
     {
@@ -55,6 +58,7 @@ public:
         // A streamed input could not be read (encodeStream only).
         InputFailed,
     };
+    Q_ENUM(Outcome)
 
     struct Result
     {

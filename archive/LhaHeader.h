@@ -3,6 +3,7 @@
 #include "archive/LhaMember.h"
 
 #include <QByteArrayView>
+#include <QObject>
 
 #include <optional>
 
@@ -11,6 +12,7 @@ namespace Quillory {
 // Member headers: level 2 written; levels 0, 1 and 2 read, as far as
 // needed to know each member's path and extent.
 namespace LhaHeader {
+Q_NAMESPACE
 
 enum class Problem {
     None,
@@ -19,6 +21,7 @@ enum class Problem {
     BadChecksum, // header checksum or CRC does not match
     UnsupportedLevel,
 };
+Q_ENUM_NS(Problem)
 
 // Limits that readers enforce on the header parts.
 inline constexpr int MaxExtension = 4096;

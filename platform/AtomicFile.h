@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QObject>
 #include <QSaveFile>
 #include <QString>
 
@@ -21,6 +22,8 @@ namespace Quillory {
 // disk, file size limit); commit() here refuses instead.
 class AtomicFile final
 {
+    Q_GADGET
+
 public:
     // Writes to path once open() succeeded.
     explicit AtomicFile(const QString &path);
@@ -59,6 +62,7 @@ public:
     // the old file is still the one to replace (another program may have
     // replaced it meanwhile). When it says no, nothing is replaced.
     enum class Outcome { Written, Failed, Declined };
+    Q_ENUM(Outcome)
     static Outcome writeIf(const QString &path, QByteArrayView bytes, const std::function<bool()> &stillWanted,
                            QString *error = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "launch/core/Language.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ namespace Quillory {
 // some of their words ("Usage:", "Options:", its parse errors).
 class CommandLine final
 {
+    Q_GADGET
+
 public:
     enum class Request {
         Run,
@@ -23,6 +26,7 @@ public:
         Version,
         Mistake,
     };
+    Q_ENUM(Request)
 
     CommandLine(QStringList arguments, Language language);
 

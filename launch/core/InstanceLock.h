@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLockFile>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -19,6 +20,8 @@ namespace Quillory {
 // two runs still never hold it side by side.
 class InstanceLock final
 {
+    Q_GADGET
+
 public:
     explicit InstanceLock(const QString &stateFolder);
 
@@ -27,6 +30,7 @@ public:
         HeldByAnother, // a running instance holds the journal
         Unavailable, // no lock file can be made, in the state folder nor in the temporary folder
     };
+    Q_ENUM(Taken)
     Taken take();
 
     bool isLocked() const { return m_lock.isLocked() || (m_spare && m_spare->isLocked()); }

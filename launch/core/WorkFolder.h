@@ -2,6 +2,7 @@
 
 #include "launch/core/Language.h"
 
+#include <QObject>
 #include <QString>
 
 namespace Quillory {
@@ -11,6 +12,7 @@ namespace Quillory {
 // file, and a folder that cannot be entered ends the program before it has
 // written anything anywhere.
 namespace WorkFolder {
+Q_NAMESPACE
 
 enum class Problem {
     None,
@@ -19,6 +21,7 @@ enum class Problem {
     CannotEnter,
     CannotCreate,
 };
+Q_ENUM_NS(Problem)
 
 struct Outcome
 {

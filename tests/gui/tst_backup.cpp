@@ -8,6 +8,7 @@
 #include "entries/FMemo.h"
 #include "entries/MemoEdit.h"
 #include "platform/Cp932.h"
+#include "tests/support/ArchiverNames.h"
 
 #include <QAction>
 #include <QApplication>

@@ -16,6 +16,7 @@
 #include "platform/Cp932.h"
 #include "platform/FileMessages.h"
 #include "platform/IniFile.h"
+#include "tests/support/ArchiverNames.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SeededRandom.h"
 
@@ -36,6 +37,11 @@ enum class Writer { Atomic, Settings, Index, Entry, Archive };
 
 // What the child reports through its exit status.
 enum Outcome { Refused = 0, Written = 1, WrongMessage = 2 };
+
+char *toString(Outcome outcome)
+{
+    return enumName(outcome, {{Refused, "Refused"}, {Written, "Written"}, {WrongMessage, "WrongMessage"}});
+}
 
 constexpr qint64 NoLimit = qint64(RLIM_INFINITY);
 
@@ -225,11 +231,11 @@ void TestFullDisk::everyWriterKeepsTheOldFile()
     const QByteArray after = journal.read(QDir(journal.path(u"."_s)).relativeFilePath(target));
     QCOMPARE(listing(journal), before);
     if (limit == NoLimit) {
-        QCOMPARE(*outcome, int(Written));
+        QCOMPARE(Outcome(*outcome), Written);
         QVERIFY(after != oldBytes);
         QVERIFY(after.size() >= newBytes.size() / 2);
     } else {
-        QCOMPARE(*outcome, int(Refused));
+        QCOMPARE(Outcome(*outcome), Refused);
         QCOMPARE(after, oldBytes);
     }
 }
@@ -264,7 +270,7 @@ void TestFullDisk::shutdownOnAFullDisk()
         return journal.errors == QStringList{expected.join(u"\n\n"_s)} ? Refused : WrongMessage;
     });
     QVERIFY2(outcome.has_value(), "the child crashed or hung");
-    QCOMPARE(*outcome, int(Refused));
+    QCOMPARE(Outcome(*outcome), Refused);
     QCOMPARE(listing(journal), before);
     QCOMPARE(journal.read(u"Quillory.qix"_s), index);
     QCOMPARE(journal.read(u"Quillory.ini"_s), settings);

@@ -90,6 +90,68 @@ private:
     QList<QInputMethodEvent::Attribute> m_attributes;
 };
 
+// One thing the input method or the person does.
+struct Step
+{
+    enum class Act {
+        Compose, // the input method shows text as the composition
+        Commit, // the input method commits text
+        // The input method hides the composition: how it ends one it
+        // cancels (Esc, or BackSpace over its last character).
+        Hide,
+        Show, // the input method shows the hidden composition again
+        DeleteBefore, // the input method deletes `count` characters before the caret
+        // Keys the input method lets through (it is off, or they are no
+        // composing keys).
+        Type,
+        Key, // press and release reach the editor
+        KeyUp, // only the release does: the input method took the press
+        SelectAll,
+        Leave, // the focus goes to the tree (Qt's commit first)
+    };
+    Act act;
+    QString text = {};
+    int count = 0;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+using Steps = QList<Step>;
+
+Step compose(const QString &text)
+{
+    return {Step::Act::Compose, text};
+}
+
+Step commit(const QString &text)
+{
+    return {Step::Act::Commit, text};
+}
+
+Step deleteBefore(int characters)
+{
+    return {Step::Act::DeleteBefore, QString(), characters};
+}
+
+Step type(const QString &keys)
+{
+    return {Step::Act::Type, keys};
+}
+
+Step key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {Step::Act::Key, QString(), 0, key, modifiers};
+}
+
+Step keyUp(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {Step::Act::KeyUp, QString(), 0, key, modifiers};
+}
+
+const Step Hide{Step::Act::Hide};
+const Step Show{Step::Act::Show};
+const Step SelectAll{Step::Act::SelectAll};
+const Step Leave{Step::Act::Leave};
+
 const QString Day = u"2000年11月20日.TXT"_s;
 const QByteArray Templates = "[Input]\r\n114=[T3]\r\n118=[T7]\r\n"_ba;
 
@@ -104,24 +166,11 @@ private Q_SLOTS:
     void compositions();
 };
 
-// Each step is one thing the input method or the person does:
-//   "p:text"  the input method shows text as the composition
-//   "c:text"  the input method commits text
-//   "hide"    the input method hides the composition (how it ends one it
-//             cancels: Esc, or BackSpace over its last character)
-//   "show"    the input method shows the hidden composition again
-//   "del:n"   the input method deletes n characters before the caret
-//   "type:s"  keys the input method lets through (it is off, or they are
-//             no composing keys)
-//   "F3", "S-F3"        a function key, press and release reach the editor
-//   "F3 up", "S-F3 up"  only the release does: the input method took the press
-//   "select"  everything selected
-//   "leave"   the focus goes to the tree (Qt's commit first)
-// At the end the window closes as Qt closes it: Qt's commit, then the window
-// goes and saves.
+// After the steps the window closes as Qt closes it: Qt's commit, then the
+// window goes and saves.
 void TestInputMethod::compositions_data()
 {
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Steps>("steps");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("saved");
     QTest::addColumn<QByteArray>("settings");
@@ -129,75 +178,74 @@ void TestInputMethod::compositions_data()
     const QByteArray nothing = "<missing>"_ba;
 
     QTest::newRow("converted and committed")
-        << QStringList{u"p:に"_s, u"p:にっき"_s, u"p:日記"_s, u"c:日記"_s, u"hide"_s} << u"日記"_s << sj(u"日記"_s)
-        << Templates;
-    QTest::newRow("committed as composed") << QStringList{u"p:まいなす"_s, u"c:まいなす"_s, u"hide"_s, u"leave"_s}
+        << Steps{compose(u"に"_s), compose(u"にっき"_s), compose(u"日記"_s), commit(u"日記"_s), Hide} << u"日記"_s
+        << sj(u"日記"_s) << Templates;
+    QTest::newRow("committed as composed") << Steps{compose(u"まいなす"_s), commit(u"まいなす"_s), Hide, Leave}
                                            << u"まいなす"_s << sj(u"まいなす"_s) << Templates;
     QTest::newRow("cancelled, typed, left")
-        << QStringList{u"p:まいなす"_s, u"hide"_s, u"type:abc"_s, u"leave"_s} << u"abc"_s << "abc"_ba << Templates;
+        << Steps{compose(u"まいなす"_s), Hide, type(u"abc"_s), Leave} << u"abc"_s << "abc"_ba << Templates;
     QTest::newRow("cancelled, typed, closed")
-        << QStringList{u"p:か"_s, u"hide"_s, u"type:xyz"_s} << u"xyz"_s << "xyz"_ba << Templates;
+        << Steps{compose(u"か"_s), Hide, type(u"xyz"_s)} << u"xyz"_s << "xyz"_ba << Templates;
     QTest::newRow("cancelled, hidden twice, left twice")
-        << QStringList{u"type:a"_s, u"p:か"_s, u"hide"_s, u"hide"_s, u"leave"_s, u"leave"_s} << u"a"_s << "a"_ba
-        << Templates;
+        << Steps{type(u"a"_s), compose(u"か"_s), Hide, Hide, Leave, Leave} << u"a"_s << "a"_ba << Templates;
     QTest::newRow("cancelled, text before it deleted, left")
-        << QStringList{u"type:ab"_s, u"p:か"_s, u"hide"_s, u"del:1"_s, u"leave"_s} << u"a"_s << "a"_ba << Templates;
-    QTest::newRow("cancelled, nothing else")
-        << QStringList{u"p:にっき"_s, u"hide"_s} << QString() << nothing << Templates;
+        << Steps{type(u"ab"_s), compose(u"か"_s), Hide, deleteBefore(1), Leave} << u"a"_s << "a"_ba << Templates;
+    QTest::newRow("cancelled, nothing else") << Steps{compose(u"にっき"_s), Hide} << QString() << nothing << Templates;
     QTest::newRow("cancelled, then the same composed and committed")
-        << QStringList{u"p:まいなす"_s, u"hide"_s, u"type:abc"_s, u"p:まいなす"_s,
-                       u"c:まいなす"_s, u"hide"_s, u"leave"_s}
+        << Steps{compose(u"まいなす"_s), Hide, type(u"abc"_s), compose(u"まいなす"_s),
+                 commit(u"まいなす"_s),  Hide, Leave}
         << u"abcまいなす"_s << sj(u"abcまいなす"_s) << Templates;
     QTest::newRow("cancelled, then the same composed and left open")
-        << QStringList{u"p:まいなす"_s, u"hide"_s, u"p:まいなす"_s, u"leave"_s} << u"まいなす"_s << sj(u"まいなす"_s)
+        << Steps{compose(u"まいなす"_s), Hide, compose(u"まいなす"_s), Leave} << u"まいなす"_s << sj(u"まいなす"_s)
         << Templates;
     QTest::newRow("hidden and shown again, left")
-        << QStringList{u"p:かな"_s, u"hide"_s, u"show"_s, u"leave"_s} << u"かな"_s << sj(u"かな"_s) << Templates;
+        << Steps{compose(u"かな"_s), Hide, Show, Leave} << u"かな"_s << sj(u"かな"_s) << Templates;
     QTest::newRow("hidden and shown again, committed")
-        << QStringList{u"p:かな"_s, u"hide"_s, u"show"_s, u"c:仮名"_s, u"hide"_s} << u"仮名"_s << sj(u"仮名"_s)
-        << Templates;
+        << Steps{compose(u"かな"_s), Hide, Show, commit(u"仮名"_s), Hide} << u"仮名"_s << sj(u"仮名"_s) << Templates;
     QTest::newRow("hidden, then a commit of the input method's own")
-        << QStringList{u"p:まいなす"_s, u"hide"_s, u"c:まい"_s} << u"まい"_s << sj(u"まい"_s) << Templates;
+        << Steps{compose(u"まいなす"_s), Hide, commit(u"まい"_s)} << u"まい"_s << sj(u"まい"_s) << Templates;
     QTest::newRow("part committed, the rest left open")
-        << QStringList{u"p:今日は天気"_s, u"c:今日は"_s, u"p:天気"_s, u"leave"_s} << u"今日は天気"_s
+        << Steps{compose(u"今日は天気"_s), commit(u"今日は"_s), compose(u"天気"_s), Leave} << u"今日は天気"_s
         << sj(u"今日は天気"_s) << Templates;
     QTest::newRow("part committed, the rest cancelled")
-        << QStringList{u"p:今日は天気"_s, u"c:今日は"_s, u"p:天気"_s, u"hide"_s, u"leave"_s} << u"今日は"_s
+        << Steps{compose(u"今日は天気"_s), commit(u"今日は"_s), compose(u"天気"_s), Hide, Leave} << u"今日は"_s
         << sj(u"今日は"_s) << Templates;
     QTest::newRow("closed during a composition")
-        << QStringList{u"type:a"_s, u"p:にっき"_s} << u"a"_s << sj(u"aにっき"_s) << Templates;
+        << Steps{type(u"a"_s), compose(u"にっき"_s)} << u"a"_s << sj(u"aにっき"_s) << Templates;
     QTest::newRow("refused commit, then left")
-        << QStringList{u"type:a"_s, u"p:한"_s, u"c:한"_s, u"hide"_s, u"leave"_s} << u"a"_s << "a"_ba << Templates;
-    QTest::newRow("JIS variant committed") << QStringList{u"p:1〜2"_s, u"c:1〜2"_s, u"hide"_s} << u"1〜2"_s
+        << Steps{type(u"a"_s), compose(u"한"_s), commit(u"한"_s), Hide, Leave} << u"a"_s << "a"_ba << Templates;
+    QTest::newRow("JIS variant committed") << Steps{compose(u"1〜2"_s), commit(u"1〜2"_s), Hide} << u"1〜2"_s
                                            << "1\x81\x60"
                                               "2"_ba
                                            << Templates;
 
     QTest::newRow("F3 commits the composition, its release comes through")
-        << QStringList{u"p:にっき"_s, u"c:にっき"_s, u"hide"_s, u"F3 up"_s} << u"にっき"_s << sj(u"にっき"_s)
+        << Steps{compose(u"にっき"_s), commit(u"にっき"_s), Hide, keyUp(Qt::Key_F3)} << u"にっき"_s << sj(u"にっき"_s)
         << Templates;
     QTest::newRow("F7 converts, its release comes through")
-        << QStringList{u"p:にっき"_s, u"p:ニッキ"_s, u"F7 up"_s, u"c:ニッキ"_s, u"hide"_s} << u"ニッキ"_s
-        << sj(u"ニッキ"_s) << Templates;
+        << Steps{compose(u"にっき"_s), compose(u"ニッキ"_s), keyUp(Qt::Key_F7), commit(u"ニッキ"_s), Hide}
+        << u"ニッキ"_s << sj(u"ニッキ"_s) << Templates;
     QTest::newRow("F3 passed on during a composition")
-        << QStringList{u"p:にっき"_s, u"F3"_s, u"c:にっき"_s, u"hide"_s} << u"にっき"_s << sj(u"にっき"_s) << Templates;
-    QTest::newRow("Shift+F3 during a composition stores nothing")
-        << QStringList{u"type:ab"_s, u"select"_s, u"p:x"_s, u"S-F3 up"_s, u"c:x"_s, u"hide"_s} << u"x"_s << "x"_ba
+        << Steps{compose(u"にっき"_s), key(Qt::Key_F3), commit(u"にっき"_s), Hide} << u"にっき"_s << sj(u"にっき"_s)
         << Templates;
+    QTest::newRow("Shift+F3 during a composition stores nothing")
+        << Steps{type(u"ab"_s), SelectAll, compose(u"x"_s), keyUp(Qt::Key_F3, Qt::ShiftModifier), commit(u"x"_s), Hide}
+        << u"x"_s << "x"_ba << Templates;
     QTest::newRow("F3 release whose press went elsewhere")
-        << QStringList{u"type:a"_s, u"F3 up"_s} << u"a"_s << "a"_ba << Templates;
-    QTest::newRow("F3, no composition") << QStringList{u"F3"_s} << u"[T3]"_s << "[T3]"_ba << Templates;
-    QTest::newRow("F7 after a commit") << QStringList{u"p:日記"_s, u"c:日記"_s, u"hide"_s, u"F7"_s} << u"日記[T7]"_s
-                                       << sj(u"日記[T7]"_s) << Templates;
-    QTest::newRow("F3 after a cancel") << QStringList{u"p:か"_s, u"hide"_s, u"F3"_s, u"leave"_s} << u"[T3]"_s
+        << Steps{type(u"a"_s), keyUp(Qt::Key_F3)} << u"a"_s << "a"_ba << Templates;
+    QTest::newRow("F3, no composition") << Steps{key(Qt::Key_F3)} << u"[T3]"_s << "[T3]"_ba << Templates;
+    QTest::newRow("F7 after a commit") << Steps{compose(u"日記"_s), commit(u"日記"_s), Hide, key(Qt::Key_F7)}
+                                       << u"日記[T7]"_s << sj(u"日記[T7]"_s) << Templates;
+    QTest::newRow("F3 after a cancel") << Steps{compose(u"か"_s), Hide, key(Qt::Key_F3), Leave} << u"[T3]"_s
                                        << "[T3]"_ba << Templates;
-    QTest::newRow("Shift+F3, no composition") << QStringList{u"type:ab"_s, u"select"_s, u"S-F3"_s} << u"ab"_s << "ab"_ba
-                                              << "[Input]\r\n114=ab\r\n118=[T7]\r\n"_ba;
+    QTest::newRow("Shift+F3, no composition")
+        << Steps{type(u"ab"_s), SelectAll, key(Qt::Key_F3, Qt::ShiftModifier)} << u"ab"_s << "ab"_ba
+        << "[Input]\r\n114=ab\r\n118=[T7]\r\n"_ba;
 }
 
 void TestInputMethod::compositions()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(Steps, steps);
     QFETCH(QString, shown);
     QFETCH(QByteArray, saved);
     QFETCH(QByteArray, settings);
@@ -213,40 +261,44 @@ void TestInputMethod::compositions()
     QTRY_COMPARE(QApplication::focusWidget(), memo);
     IbusContext ibus(memo);
 
-    for (const QString &step : steps) {
-        const bool shift = step.startsWith(u"S-"_s);
-        const QString name = shift ? step.mid(2) : step;
-        const bool releaseOnly = name.endsWith(u" up"_s);
-        const QString keyName = releaseOnly ? name.chopped(3) : name;
-        if (step.startsWith(u"p:"_s)) {
-            ibus.updatePreedit(step.mid(2));
-        } else if (step.startsWith(u"c:"_s)) {
-            ibus.commitText(step.mid(2));
-        } else if (step == u"hide"_s) {
+    for (const Step &step : steps) {
+        switch (step.act) {
+        case Step::Act::Compose:
+            ibus.updatePreedit(step.text);
+            continue;
+        case Step::Act::Commit:
+            ibus.commitText(step.text);
+            continue;
+        case Step::Act::Hide:
             ibus.hidePreedit();
-        } else if (step == u"show"_s) {
+            continue;
+        case Step::Act::Show:
             ibus.showPreedit();
-        } else if (step.startsWith(u"del:"_s)) {
-            ibus.deleteBefore(step.mid(4).toInt());
-        } else if (step.startsWith(u"type:"_s)) {
+            continue;
+        case Step::Act::DeleteBefore:
+            ibus.deleteBefore(step.count);
+            continue;
+        case Step::Act::Type:
             memo->setFocus();
-            QTest::keyClicks(memo, step.mid(5));
-        } else if (step == u"select"_s) {
+            QTest::keyClicks(memo, step.text);
+            continue;
+        case Step::Act::SelectAll:
             memo->selectAll();
-        } else if (step == u"leave"_s) {
+            continue;
+        case Step::Act::Leave:
             ibus.commitByQt();
             form.TreeView->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), form.TreeView);
-        } else if (keyName == u"F3"_s || keyName == u"F7"_s) {
+            continue;
+        case Step::Act::Key:
+        case Step::Act::KeyUp:
             memo->setFocus();
-            const Qt::Key key = keyName == u"F3"_s ? Qt::Key_F3 : Qt::Key_F7;
-            const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
-            if (!releaseOnly)
-                QTest::keyPress(memo, key, modifiers);
-            QTest::keyRelease(memo, key, modifiers);
-        } else {
-            QFAIL(qPrintable(u"unknown step "_s + step));
+            if (step.act == Step::Act::Key)
+                QTest::keyPress(memo, step.key, step.modifiers);
+            QTest::keyRelease(memo, step.key, step.modifiers);
+            continue;
         }
+        QFAIL("a step this test does not know");
     }
     QCOMPARE(memo->text(), shown);
 

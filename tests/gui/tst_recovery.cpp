@@ -16,6 +16,7 @@
 #include "platform/Cp932.h"
 #include "platform/FileMessages.h"
 #include "platform/IniFile.h"
+#include "tests/support/EnumNames.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReadOnlyFolder.h"
 
@@ -64,6 +65,21 @@ QString leaveCopy(const QString &text, std::optional<FileFingerprint> base)
 QStringList copiesOnDisk()
 {
     return QDir(RecoveryStore(QDir::currentPath()).recoveryFolder()).entryList(QDir::Files);
+}
+
+// Why the entry cannot be saved as its window closes.
+enum class Failure { FullDisk, ReadOnlyFolder, NameTooLong };
+
+// What a failed close left, as a child's exit status carries it.
+enum Look { AllThere = 0, WindowGone = 1, TextChanged = 2, OtherErrors = 3, NotOneCopy = 4 };
+
+char *toString(Look look)
+{
+    return enumName(look, {{AllThere, "AllThere"},
+                           {WindowGone, "WindowGone"},
+                           {TextChanged, "TextChanged"},
+                           {OtherErrors, "OtherErrors"},
+                           {NotOneCopy, "NotOneCopy"}});
 }
 
 } // namespace
@@ -119,21 +135,21 @@ void TestRecovery::typingKeepsACopyUntilSaved()
 
 void TestRecovery::failedCloseKeepsTheWindow_data()
 {
-    QTest::addColumn<QString>("failure");
-    QTest::newRow("full disk") << u"full"_s;
-    QTest::newRow("folder cannot be written") << u"read-only"_s;
-    QTest::newRow("name too long for the file system") << u"long"_s;
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("full disk") << Failure::FullDisk;
+    QTest::newRow("folder cannot be written") << Failure::ReadOnlyFolder;
+    QTest::newRow("name too long for the file system") << Failure::NameTooLong;
 }
 
 void TestRecovery::failedCloseKeepsTheWindow()
 {
-    QFETCH(QString, failure);
+    QFETCH(Failure, failure);
     JournalFolder journal;
     journal.write(Day, "old"_ba);
     TMainForm form(journal.root());
     TMemoForm *entry = nullptr;
     QString file = Day;
-    if (failure == u"long") {
+    if (failure == Failure::NameTooLong) {
         const QString title = u"とても長い題名"_s.repeated(20);
         form.OpenEntry(sj(title));
         entry = form.entryWindows().last();
@@ -152,33 +168,40 @@ void TestRecovery::failedCloseKeepsTheWindow()
         entry->close();
         QApplication::processEvents();
         if (closing.isNull())
-            return 1;
+            return WindowGone;
         if (entry->Memo->text() != typed || !entry->Memo->modified())
-            return 2;
+            return TextChanged;
         if (journal.errors != QStringList{expected})
-            return 3;
+            return OtherErrors;
         if (copiesOnDisk().size() != 1)
-            return 4;
-        return 0;
+            return NotOneCopy;
+        return AllThere;
     };
 
     std::optional<int> outcome;
-    if (failure == u"full") {
+    switch (failure) {
+    case Failure::FullDisk:
         // The copy goes to another disk than the journal's: here, it is
         // written before the limit starts.
         QVERIFY(entry->keepRecoveryCopy());
         outcome = runWithFileSizeLimit(0, closeAndLook);
-    } else if (failure == u"read-only") {
+        break;
+    case Failure::ReadOnlyFolder: {
         QVERIFY(entry->keepRecoveryCopy());
         ReadOnlyFolder readOnly(journal.path(u"."_s));
         if (!readOnly.problem().isEmpty())
             QSKIP(qPrintable(readOnly.problem()));
         outcome = closeAndLook();
-    } else {
+        break;
+    }
+    case Failure::NameTooLong:
         outcome = closeAndLook();
+        break;
+    default:
+        QFAIL("a failure this test does not know");
     }
     QVERIFY2(outcome.has_value(), "the child crashed or hung");
-    QCOMPARE(*outcome, 0);
+    QCOMPARE(Look(*outcome), AllThere);
     QCOMPARE(journal.read(Day), "old"_ba);
     entry->Memo->setModified(false); // nothing more to try here
 }

@@ -107,6 +107,9 @@ struct Searching
     std::unique_ptr<TMainForm> form;
 };
 
+// How the person brings the closed pane back.
+enum class Reopening { CtrlF, ViewMenu, ClickIntoTheField };
+
 } // namespace
 
 class TestSearch final : public QObject
@@ -252,14 +255,15 @@ void TestSearch::savesAreSearchedAtOnce()
 
 void TestSearch::reopenedPaneFollowsChanges_data()
 {
-    QTest::addColumn<QString>("how");
-    for (const char *how : {"Ctrl+F", "View menu", "click into the field"})
-        QTest::newRow(how) << QString::fromLatin1(how);
+    QTest::addColumn<Reopening>("how");
+    QTest::newRow("Ctrl+F") << Reopening::CtrlF;
+    QTest::newRow("View menu") << Reopening::ViewMenu;
+    QTest::newRow("click into the field") << Reopening::ClickIntoTheField;
 }
 
 void TestSearch::reopenedPaneFollowsChanges()
 {
-    QFETCH(QString, how);
+    QFETCH(Reopening, how);
     Searching s;
     s.type(u"散歩"_s);
     QCOMPARE(s.model()->rowCount(), 3);
@@ -287,12 +291,18 @@ void TestSearch::reopenedPaneFollowsChanges()
     s.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
     QVERIFY(s.pane()->isHidden());
-    if (how == u"Ctrl+F") {
+    switch (how) {
+    case Reopening::CtrlF:
         QTest::keyClick(s.form->TreeView, Qt::Key_F, Qt::ControlModifier);
-    } else if (how == u"View menu") {
+        break;
+    case Reopening::ViewMenu:
         s.form->SearchViewMenuItem->trigger();
-    } else {
+        break;
+    case Reopening::ClickIntoTheField:
         QTest::mouseClick(s.form->SearchEdit, Qt::LeftButton);
+        break;
+    default:
+        QFAIL("a way to reopen the pane this test does not know");
     }
     QVERIFY(s.pane()->isVisible());
     QCOMPARE(s.form->SearchEdit->text(), u"散歩"_s);

@@ -4,6 +4,7 @@
 #include "app/core/IndexStore.h"
 #include "app/core/TreeNodes.h"
 #include "platform/Cp932.h"
+#include "tests/support/EnumNames.h"
 #include "tests/support/JournalFolder.h"
 #include "tests/support/OtherProgram.h"
 
@@ -23,7 +24,21 @@ QByteArray sj(const QString &text)
 const QByteArray Read = sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s);
 const QByteArray Theirs = sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n\t\t21日\r\n"_s);
 
+// What another program did to the index file while the tree was open.
+enum class Change { None, SameBytes, OtherBytes, Deleted };
+
 } // namespace
+
+namespace Quillory {
+
+// The status sits in a plain struct, where Q_ENUM cannot go.
+char *toString(TreeNodes::FileRead::Status status)
+{
+    using R = TreeNodes::FileRead;
+    return enumName(status, {{R::Whole, "Whole"}, {R::NoFile, "NoFile"}, {R::Problem, "Problem"}});
+}
+
+} // namespace Quillory
 
 class TestIndexStore final : public QObject
 {
@@ -74,22 +89,22 @@ void TestIndexStore::loadSaysWhatItRead()
 void TestIndexStore::keepsAnotherProgramsVersion_data()
 {
     QTest::addColumn<bool>("existed"); // an index file was there to load
-    QTest::addColumn<QString>("change"); // what another program did while the tree was open
+    QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("damagedCopyThere"); // Quillory-1.qix is taken already
     QTest::addColumn<QString>("kept"); // the copy's name; empty: none
 
-    QTest::newRow("untouched") << true << u""_s << false << u""_s;
-    QTest::newRow("rewritten with the same bytes") << true << u"touch"_s << false << u""_s;
-    QTest::newRow("changed") << true << u"other"_s << false << u"Quillory-1.qix"_s;
-    QTest::newRow("changed, first name taken") << true << u"other"_s << true << u"Quillory-2.qix"_s;
-    QTest::newRow("deleted") << true << u"delete"_s << false << u""_s;
-    QTest::newRow("made where there was none") << false << u"other"_s << false << u"Quillory-1.qix"_s;
+    QTest::newRow("untouched") << true << Change::None << false << u""_s;
+    QTest::newRow("rewritten with the same bytes") << true << Change::SameBytes << false << u""_s;
+    QTest::newRow("changed") << true << Change::OtherBytes << false << u"Quillory-1.qix"_s;
+    QTest::newRow("changed, first name taken") << true << Change::OtherBytes << true << u"Quillory-2.qix"_s;
+    QTest::newRow("deleted") << true << Change::Deleted << false << u""_s;
+    QTest::newRow("made where there was none") << false << Change::OtherBytes << false << u"Quillory-1.qix"_s;
 }
 
 void TestIndexStore::keepsAnotherProgramsVersion()
 {
     QFETCH(bool, existed);
-    QFETCH(QString, change);
+    QFETCH(Change, change);
     QFETCH(bool, damagedCopyThere);
     QFETCH(QString, kept);
     JournalFolder journal;
@@ -104,12 +119,21 @@ void TestIndexStore::keepsAnotherProgramsVersion()
     nodes.add(nodes.roots().empty() ? nodes.add(nullptr, sj(u"2000年"_s)) : nodes.roots().front().get(), sj(u"12月"_s));
     const QByteArray mine = nodes.toBytes();
 
-    if (change == u"touch")
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::SameBytes:
         OtherProgram::replaceByRename(journal.path(u"Quillory.qix"_s), Read);
-    else if (change == u"other")
+        break;
+    case Change::OtherBytes:
         OtherProgram::replaceByRename(journal.path(u"Quillory.qix"_s), Theirs);
-    else if (change == u"delete")
+        break;
+    case Change::Deleted:
         QVERIFY(QFile::remove(journal.path(u"Quillory.qix"_s)));
+        break;
+    default:
+        QFAIL("a change this test does not know");
+    }
 
     QCOMPARE(IndexStore::save(nodes), kept);
     QCOMPARE(journal.read(u"Quillory.qix"_s), mine);

@@ -2,6 +2,7 @@
 // on a journal folder, checked with the real LHA readers.
 
 #include "archive/LhaMemberWalker.h"
+#include "tests/support/ArchiverNames.h"
 #include "tests/support/Cp932Name.h"
 #include "tests/support/ReaderCheck.h"
 #include "tests/unit/archive/ArchiverRun.h"
@@ -44,6 +45,12 @@ QStringList everything(const QString &root)
         names.append(QFile::decodeName(it.key()));
     return names;
 }
+
+// What breaks off a backup once it has started.
+enum class Interruption { FileGone, CancelledWhilePacking, CancelledWhileScanning };
+
+// What keeps the old archive from being rewritten.
+enum class Obstacle { ReadOnly, Truncated, Folder, UnknownHeaderLevel };
 
 } // namespace
 
@@ -245,14 +252,14 @@ private Q_SLOTS:
     // behind.
     void interruptedBackUpLeavesOldArchive_data()
     {
-        QTest::addColumn<int>("when"); // 0: file gone, 1: cancelled while packing, 2: while scanning
-        QTest::newRow("file gone after the scan") << 0;
-        QTest::newRow("cancelled mid-way") << 1;
-        QTest::newRow("cancelled during the scan") << 2;
+        QTest::addColumn<Interruption>("when");
+        QTest::newRow("file gone after the scan") << Interruption::FileGone;
+        QTest::newRow("cancelled mid-way") << Interruption::CancelledWhilePacking;
+        QTest::newRow("cancelled during the scan") << Interruption::CancelledWhileScanning;
     }
     void interruptedBackUpLeavesOldArchive()
     {
-        QFETCH(int, when);
+        QFETCH(Interruption, when);
         BackupJournal journal;
         QVERIFY(journal.backUp().done());
         const QByteArray before = readFile(journal.archive());
@@ -263,16 +270,16 @@ private Q_SLOTS:
         const ArchiverRun run = journal.backUp([&](const Archiver::Progress &progress) {
             ++calls;
             const bool packing = progress.stage == Archiver::Progress::Stage::Packing;
-            if (when == 0 && packing && progress.membersDone == 0)
+            if (when == Interruption::FileGone && packing && progress.membersDone == 0)
                 QFile::remove(journal.path(victim));
-            if (when == 1 && packing && progress.membersDone == 3)
+            if (when == Interruption::CancelledWhilePacking && packing && progress.membersDone == 3)
                 return false;
-            if (when == 2 && !packing)
+            if (when == Interruption::CancelledWhileScanning && !packing)
                 return false;
             return true;
         });
         QVERIFY(calls >= 1);
-        if (when != 0) {
+        if (when != Interruption::FileGone) {
             QVERIFY2(run.result, qPrintable(run.failure));
             QCOMPARE(run.result->status, Archiver::Result::Status::Cancelled);
             QVERIFY(run.result->added.isEmpty() && run.result->reused.isEmpty() && run.result->replaced.isEmpty());
@@ -282,7 +289,7 @@ private Q_SLOTS:
         }
         QCOMPARE(readFile(journal.archive()), before);
         QStringList filesAfter = everything(journal.root());
-        if (when == 0)
+        if (when == Interruption::FileGone)
             filesAfter.append(victim);
         filesAfter.sort();
         QStringList expected = filesBefore;
@@ -315,44 +322,48 @@ private Q_SLOTS:
 
     void refusesArchiveItCannotRewrite_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<Obstacle>("obstacle");
         QTest::addColumn<QString>("message"); // a regular expression
         const QString damaged = QRegularExpression::escape(
             QStringLiteral(u"書庫 Quillory.lzh が壊れているため、ファイルを追加できません: "));
         QTest::newRow("read-only archive")
-            << 0 << QRegularExpression::escape(QStringLiteral(u"書庫 Quillory.lzh を書き込めません: 読み取り専用です"));
-        QTest::newRow("damaged archive") << 1
+            << Obstacle::ReadOnly
+            << QRegularExpression::escape(QStringLiteral(u"書庫 Quillory.lzh を書き込めません: 読み取り専用です"));
+        QTest::newRow("damaged archive") << Obstacle::Truncated
                                          << damaged
                                                 + QStringLiteral(u"\\d+ バイト目の書庫メンバーが途中で切れています");
         QTest::newRow("archive name is a folder")
-            << 2
+            << Obstacle::Folder
             << QRegularExpression::escape(
                    QStringLiteral(u"書庫 Quillory.lzh を書き込めません: ファイルではありません"));
         QTest::newRow("unknown header level")
-            << 3 << damaged + QStringLiteral(u"0 バイト目のヘッダーは対応していない形式です");
+            << Obstacle::UnknownHeaderLevel
+            << damaged + QStringLiteral(u"0 バイト目のヘッダーは対応していない形式です");
     }
     void refusesArchiveItCannotRewrite()
     {
-        QFETCH(int, kind);
+        QFETCH(Obstacle, obstacle);
         QFETCH(QString, message);
         BackupJournal journal;
         QVERIFY(journal.backUp().done());
         QByteArray good = readFile(journal.archive());
-        switch (kind) {
-        case 0:
+        switch (obstacle) {
+        case Obstacle::ReadOnly:
             QVERIFY(QFile::setPermissions(journal.archive(), QFile::ReadOwner | QFile::ReadGroup));
             break;
-        case 1:
+        case Obstacle::Truncated:
             QVERIFY(BackupJournal::writeFile(journal.root(), BackupJournal::ArchiveName, good.left(good.size() - 100)));
             break;
-        case 2:
+        case Obstacle::Folder:
             QVERIFY(QFile::remove(journal.archive()));
             QVERIFY(QDir(journal.root()).mkdir(BackupJournal::ArchiveName));
             break;
-        case 3:
+        case Obstacle::UnknownHeaderLevel:
             good[20] = 3;
             QVERIFY(BackupJournal::writeFile(journal.root(), BackupJournal::ArchiveName, good));
             break;
+        default:
+            QFAIL("an obstacle this test does not know");
         }
         const QByteArray before = readFile(journal.archive());
 
@@ -361,7 +372,7 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(message)).match(run.failure).hasMatch(),
                  qPrintable(run.failure));
         QCOMPARE(readFile(journal.archive()), before);
-        QCOMPARE(QFileInfo(journal.archive()).isDir(), kind == 2);
+        QCOMPARE(QFileInfo(journal.archive()).isDir(), obstacle == Obstacle::Folder);
     }
 
     // "*" takes every file, but never the archive or a temporary file of

@@ -111,6 +111,13 @@ QByteArray large(quint32 seed)
     return TestData::prose(MemberPacker::InMemoryLimit + 100000, seed);
 }
 
+// What happens to the file between two backups; Stored: nothing, but its
+// bytes do not pack, so its member holds them as they are.
+enum class Change { None, SameSizeAndTime, Time, Permissions, Renamed, Damaged, Stored };
+
+// Which list of the second backup's result names the file.
+enum class Becomes { Reused, Replaced, Added };
+
 } // namespace
 
 class TestArchiverReuse final : public QObject
@@ -122,31 +129,29 @@ private Q_SLOTS:
     // files large enough to be streamed.
     void reuseRule_data()
     {
-        QTest::addColumn<int>("change");
+        QTest::addColumn<Change>("change");
         QTest::addColumn<bool>("isLarge");
-        QTest::addColumn<QString>("becomes"); // reused, replaced or added
-        enum Change { None, SameSizeAndTime, Time, Permissions, Renamed, Damaged, Stored };
+        QTest::addColumn<Becomes>("becomes");
         for (const bool isLarge : {false, true}) {
             const char *size = isLarge ? "large" : "small";
-            QTest::addRow("%s, unchanged", size) << int(None) << isLarge << QStringLiteral("reused");
-            QTest::addRow("%s, stored, unchanged", size) << int(Stored) << isLarge << QStringLiteral("reused");
+            QTest::addRow("%s, unchanged", size) << Change::None << isLarge << Becomes::Reused;
+            QTest::addRow("%s, stored, unchanged", size) << Change::Stored << isLarge << Becomes::Reused;
             QTest::addRow("%s, changed, same size and time", size)
-                << int(SameSizeAndTime) << isLarge << QStringLiteral("replaced");
-            QTest::addRow("%s, time changed, same bytes", size) << int(Time) << isLarge << QStringLiteral("replaced");
-            QTest::addRow("%s, permissions changed", size) << int(Permissions) << isLarge << QStringLiteral("reused");
-            QTest::addRow("%s, renamed", size) << int(Renamed) << isLarge << QStringLiteral("added");
-            QTest::addRow("%s, old member damaged", size) << int(Damaged) << isLarge << QStringLiteral("replaced");
+                << Change::SameSizeAndTime << isLarge << Becomes::Replaced;
+            QTest::addRow("%s, time changed, same bytes", size) << Change::Time << isLarge << Becomes::Replaced;
+            QTest::addRow("%s, permissions changed", size) << Change::Permissions << isLarge << Becomes::Reused;
+            QTest::addRow("%s, renamed", size) << Change::Renamed << isLarge << Becomes::Added;
+            QTest::addRow("%s, old member damaged", size) << Change::Damaged << isLarge << Becomes::Replaced;
         }
     }
     void reuseRule()
     {
-        QFETCH(int, change);
+        QFETCH(Change, change);
         QFETCH(bool, isLarge);
-        QFETCH(QString, becomes);
-        enum Change { None, SameSizeAndTime, Time, Permissions, Renamed, Damaged, Stored };
+        QFETCH(Becomes, becomes);
         const QString target = QStringLiteral(u"2000年11月20日.txt");
         QByteArray content = isLarge ? large(1) : TestData::prose(3000, 1);
-        if (change == Stored)
+        if (change == Change::Stored)
             content = TestData::random(content.size(), 2); // does not pack
         Shelf shelf({{QStringLiteral(u"2000年11月19日.txt"), TestData::prose(2000, 3)},
                      {target, content},
@@ -154,31 +159,31 @@ private Q_SLOTS:
         QVERIFY(shelf.backUp().done());
         const QMap<QByteArray, Member> before = membersOf(shelf.archive());
         const Member old = before.value(Cp932Name::storedPath(target));
-        QCOMPARE(old.header.method, QByteArray(change == Stored ? "-lh0-" : "-lh5-"));
+        QCOMPARE(old.header.method, QByteArray(change == Change::Stored ? "-lh0-" : "-lh5-"));
 
         QString renamed;
         QList<ReaderCheck::File> kept;
         switch (change) {
-        case SameSizeAndTime: {
+        case Change::SameSizeAndTime: {
             QByteArray edited = content;
             edited[edited.size() / 2] = edited[edited.size() / 2] == 'x' ? 'y' : 'x';
             shelf.put(target, edited);
             break;
         }
-        case Time:
+        case Change::Time:
             QVERIFY(setMtime(shelf.path(target), Mtime + 60));
             break;
-        case Permissions:
+        case Change::Permissions:
             QVERIFY(QFile::setPermissions(shelf.path(target), QFile::ReadOwner | QFile::WriteOwner));
             break;
-        case Renamed:
+        case Change::Renamed:
             renamed = QStringLiteral(u"2000年11月20日 旅行.txt");
             QVERIFY(QFile::rename(shelf.path(target), shelf.path(renamed)));
             shelf.files.remove(target);
             shelf.files.insert(renamed, content);
             kept.append({target, content});
             break;
-        case Damaged: {
+        case Change::Damaged: {
             // a byte of its data flipped; the headers still read
             QByteArray archive = readFile(shelf.archive());
             const qint64 at = old.header.offset + old.header.totalSize - old.header.packedSize / 2;
@@ -186,39 +191,42 @@ private Q_SLOTS:
             QVERIFY(BackupJournal::writeFile(QFileInfo(shelf.archive()).path(), BackupJournal::ArchiveName, archive));
             break;
         }
-        default:
+        case Change::None:
+        case Change::Stored:
             break;
+        default:
+            QFAIL("a change this test does not know");
         }
 
         const ArchiverRun run = shelf.backUp();
         QVERIFY2(run.done(), qPrintable(run.failure));
         const QString file = renamed.isEmpty() ? target : renamed;
-        const QStringList &list = becomes == u"reused"     ? run.result->reused
-                                  : becomes == u"replaced" ? run.result->replaced
-                                                           : run.result->added;
+        const QStringList &list = becomes == Becomes::Reused     ? run.result->reused
+                                  : becomes == Becomes::Replaced ? run.result->replaced
+                                                                 : run.result->added;
         QVERIFY2(list.contains(file),
                  qPrintable(QStringLiteral("reused %1; replaced %2; added %3")
                                 .arg(run.result->reused.join(u','), run.result->replaced.join(u','),
                                      run.result->added.join(u','))));
         QCOMPARE(run.result->kept, int(kept.size()));
         // the entries nobody touched are always copied
-        QCOMPARE(run.result->reused.size(), becomes == u"reused" ? 3 : 2);
+        QCOMPARE(run.result->reused.size(), becomes == Becomes::Reused ? 3 : 2);
 
         const QMap<QByteArray, Member> after = membersOf(shelf.archive());
         const Member now = after.value(Cp932Name::storedPath(file));
-        if (becomes == u"reused") {
+        if (becomes == Becomes::Reused) {
             QCOMPARE(now.data, old.data);
             QCOMPARE(now.header.method, old.header.method);
         }
         // the header always tells what the file is now
         QCOMPARE(now.header.mtime, quint32(QFileInfo(shelf.path(file)).lastModified().toSecsSinceEpoch()));
-        QCOMPARE(now.header.unixMode & 0777, change == Permissions ? 0600 : 0644);
+        QCOMPARE(now.header.unixMode & 0777, change == Change::Permissions ? 0600 : 0644);
         const QString why = shelf.verify(kept);
         QVERIFY2(why.isEmpty(), qPrintable(why));
 
         // The same bytes as a fresh backup of the same files (a renamed
         // file leaves its old member behind, which a fresh one has not).
-        if (change != Renamed) {
+        if (change != Change::Renamed) {
             const QByteArray repeated = readFile(shelf.archive());
             QVERIFY(QFile::remove(shelf.archive()));
             QVERIFY(shelf.backUp().done());

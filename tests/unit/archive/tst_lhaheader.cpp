@@ -9,8 +9,6 @@
 
 using namespace Quillory;
 
-Q_DECLARE_METATYPE(LhaHeader::Problem)
-
 namespace {
 
 // Members read back from a whole archive, stopping at the closing zero.

@@ -105,6 +105,9 @@ QByteArray twoLiterals()
     return data;
 }
 
+// Which byte of the archive is spoilt.
+enum class Spoilt { DataByte, HeaderByte };
+
 } // namespace
 
 Q_DECLARE_METATYPE(LhaWriter::Method)
@@ -224,13 +227,13 @@ private Q_SLOTS:
     // The check itself must notice damage, or the table above proves nothing.
     void damageIsNoticed_data()
     {
-        QTest::addColumn<int>("where"); // 0: a data byte, 1: a header byte
-        QTest::newRow("corrupted data byte") << 0;
-        QTest::newRow("bad header CRC") << 1;
+        QTest::addColumn<Spoilt>("where");
+        QTest::newRow("corrupted data byte") << Spoilt::DataByte;
+        QTest::newRow("bad header CRC") << Spoilt::HeaderByte;
     }
     void damageIsNoticed()
     {
-        QFETCH(int, where);
+        QFETCH(Spoilt, where);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString archive = dir.filePath(QStringLiteral("damaged.lzh"));
@@ -245,7 +248,7 @@ private Q_SLOTS:
         QByteArray bytes = file.readAll();
         const qint64 headerSize = members.first().totalSize - members.first().packedSize;
         // byte 33 is in the file name, which only the header CRC guards
-        const qint64 at = where == 0 ? headerSize + members.first().packedSize / 2 : 33;
+        const qint64 at = where == Spoilt::DataByte ? headerSize + members.first().packedSize / 2 : 33;
         bytes[at] = char(bytes[at] ^ 0x10);
         file.seek(0);
         file.write(bytes);

@@ -51,6 +51,13 @@ pid_t otherRun(const QString &folder, bool staysAlive)
     return pid;
 }
 
+// What another run left on the lock.
+enum class Other { Nobody, Running, Crashed, RunningOnAnotherFolder };
+
+// Which folders cannot be written; Both: the state folder and the
+// temporary folder.
+enum class Unwritable { Neither, StateFolder, Both };
+
 } // namespace
 
 class TestInstanceLock final : public QObject
@@ -66,33 +73,31 @@ private Q_SLOTS:
 
 void TestInstanceLock::holders_data()
 {
-    QTest::addColumn<QString>("other"); // what another run left on the lock
-    // Which folders cannot be written: none, the state folder, or the
-    // state folder and the temporary folder.
-    QTest::addColumn<QString>("unwritable");
-    QTest::addColumn<int>("taken");
-    for (const QString &unwritable : {u""_s, u"state"_s}) {
-        const char *where = unwritable.isEmpty() ? "" : ", state folder not writable: in the temporary folder";
-        QTest::addRow("nobody%s", where) << u""_s << unwritable << int(InstanceLock::Taken::Held);
-        QTest::addRow("a running instance%s", where)
-            << u"alive"_s << unwritable << int(InstanceLock::Taken::HeldByAnother);
-        QTest::addRow("a crashed instance: stale, taken over%s", where)
-            << u"crashed"_s << unwritable << int(InstanceLock::Taken::Held);
+    QTest::addColumn<Other>("other");
+    QTest::addColumn<Unwritable>("unwritable");
+    QTest::addColumn<InstanceLock::Taken>("taken");
+    using Taken = InstanceLock::Taken;
+    for (const Unwritable unwritable : {Unwritable::Neither, Unwritable::StateFolder}) {
+        const char *where =
+            unwritable == Unwritable::Neither ? "" : ", state folder not writable: in the temporary folder";
+        QTest::addRow("nobody%s", where) << Other::Nobody << unwritable << Taken::Held;
+        QTest::addRow("a running instance%s", where) << Other::Running << unwritable << Taken::HeldByAnother;
+        QTest::addRow("a crashed instance: stale, taken over%s", where) << Other::Crashed << unwritable << Taken::Held;
         QTest::addRow("a running instance on another folder%s", where)
-            << u"elsewhere"_s << unwritable << int(InstanceLock::Taken::Held);
+            << Other::RunningOnAnotherFolder << unwritable << Taken::Held;
     }
-    QTest::newRow("neither folder writable") << u""_s << u"both"_s << int(InstanceLock::Taken::Unavailable);
+    QTest::newRow("neither folder writable") << Other::Nobody << Unwritable::Both << Taken::Unavailable;
 }
 
 void TestInstanceLock::holders()
 {
-    QFETCH(QString, other);
-    QFETCH(QString, unwritable);
-    QFETCH(int, taken);
+    QFETCH(Other, other);
+    QFETCH(Unwritable, unwritable);
+    QFETCH(InstanceLock::Taken, taken);
     QTemporaryDir state;
     QString folder = state.filePath(u"journal-0123456789abcdef"_s);
     QString elsewhere = state.filePath(u"other-0123456789abcdef"_s);
-    if (!unwritable.isEmpty()) {
+    if (unwritable != Unwritable::Neither) {
         // A file where the folders should be: nothing can be made there,
         // whoever runs the test.
         QFile blocker(state.filePath(u"file"_s));
@@ -109,28 +114,36 @@ void TestInstanceLock::holders()
     });
     // A temporary folder of the test's own, which goes with it.
     QVERIFY(QDir(state.path()).mkdir(u"tmp"_s));
-    qputenv("TMPDIR", QFile::encodeName(state.filePath(unwritable == u"both" ? u"file/tmp"_s : u"tmp"_s)));
+    qputenv("TMPDIR", QFile::encodeName(state.filePath(unwritable == Unwritable::Both ? u"file/tmp"_s : u"tmp"_s)));
     pid_t pid = 0;
-    if (!other.isEmpty()) {
-        pid = otherRun(other == u"elsewhere" ? elsewhere : folder, other != u"crashed");
+    if (other != Other::Nobody) {
+        pid = otherRun(other == Other::RunningOnAnotherFolder ? elsewhere : folder, other != Other::Crashed);
         QVERIFY(pid > 0);
-        if (other == u"crashed")
+        if (other == Other::Crashed)
             QCOMPARE(waitpid(pid, nullptr, 0), pid);
     }
     InstanceLock lock(folder);
     const InstanceLock::Taken got = lock.take();
-    if (other != u"crashed" && pid > 0) {
+    if (other != Other::Crashed && pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    QCOMPARE(int(got), taken);
+    QCOMPARE(got, taken);
     QCOMPARE(lock.isLocked(), got == InstanceLock::Taken::Held);
-    QCOMPARE(lock.inTemporaryFolder(), unwritable == u"state");
+    QCOMPARE(lock.inTemporaryFolder(), unwritable == Unwritable::StateFolder);
     // Later starts ask where this run listens: where the lock is.
-    if (unwritable.isEmpty())
+    switch (unwritable) {
+    case Unwritable::Neither:
         QVERIFY(lock.serverName().startsWith(folder + u'/'));
-    else if (unwritable == u"state")
+        break;
+    case Unwritable::StateFolder:
         QVERIFY(lock.serverName().startsWith(QDir::tempPath() + u'/'));
+        break;
+    case Unwritable::Both: // no lock was taken, so no run listens
+        break;
+    default:
+        QFAIL("unwritable folders this test does not know");
+    }
     // Nothing of it lands in the working directory (the journal folder).
     QVERIFY(QFileInfo(lock.serverName()).isAbsolute());
 }

@@ -15,6 +15,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What the machine gets before the start, at a path from the scratch root.
+struct Prepared
+{
+    enum class Kind { Folder, File, Removed };
+    Kind kind;
+    QString path;
+};
+using Preparation = QList<Prepared>;
+
+Prepared madeFolder(const QString &path)
+{
+    return {Prepared::Kind::Folder, path};
+}
+
+Prepared madeFile(const QString &path)
+{
+    return {Prepared::Kind::File, path};
+}
+
+Prepared removed(const QString &path)
+{
+    return {Prepared::Kind::Removed, path};
+}
+
 // A scratch machine: a home folder, a configuration folder, and a place the
 // program was started from, each empty; HOME and XDG_CONFIG_HOME point at
 // them while it lives, and the working directory is the start folder.
@@ -51,6 +75,22 @@ public:
         QFile f(path(relative));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+
+    void prepare(const Prepared &step) const
+    {
+        switch (step.kind) {
+        case Prepared::Kind::Folder:
+            mkdir(step.path);
+            return;
+        case Prepared::Kind::File:
+            write(step.path, "x");
+            return;
+        case Prepared::Kind::Removed:
+            QVERIFY(QDir(path(step.path)).removeRecursively());
+            return;
+        }
+        QFAIL("a preparation this test does not know");
     }
 
     // Every file and folder below the scratch root, for seeing what a
@@ -150,7 +190,7 @@ void TestWorkFolder::namedButNotEnterable()
 void TestWorkFolder::defaultFolder_data()
 {
     QTest::addColumn<QByteArray>("config"); // quillory.conf; empty: no file
-    QTest::addColumn<QStringList>("prepare"); // folders made first ("file:" a file)
+    QTest::addColumn<Preparation>("prepare");
     QTest::addColumn<WorkFolder::Problem>("problem");
     QTest::addColumn<bool>("configured");
     QTest::addColumn<QString>("folder"); // the outcome's path, from the scratch root
@@ -158,51 +198,49 @@ void TestWorkFolder::defaultFolder_data()
 
     using P = WorkFolder::Problem;
     QTest::newRow("first start: ~/Quillory is made")
-        << QByteArray() << QStringList{} << P::None << false << u"home/Quillory"_s << QStringList{u"home/Quillory"_s};
-    QTest::newRow("later starts: ~/Quillory is there")
-        << QByteArray() << QStringList{u"home/Quillory"_s} << P::None << false << u"home/Quillory"_s << QStringList{};
+        << QByteArray() << Preparation{} << P::None << false << u"home/Quillory"_s << QStringList{u"home/Quillory"_s};
+    QTest::newRow("later starts: ~/Quillory is there") << QByteArray() << Preparation{madeFolder(u"home/Quillory"_s)}
+                                                       << P::None << false << u"home/Quillory"_s << QStringList{};
     QTest::newRow("a home that is missing is not made")
-        << QByteArray() << QStringList{u"gone:home"_s} << P::CannotCreate << false << u"home/Quillory"_s
+        << QByteArray() << Preparation{removed(u"home"_s)} << P::CannotCreate << false << u"home/Quillory"_s
         << QStringList{};
-    QTest::newRow("~/Quillory is a file") << QByteArray() << QStringList{u"file:home/Quillory"_s} << P::NotAFolder
+    QTest::newRow("~/Quillory is a file") << QByteArray() << Preparation{madeFile(u"home/Quillory"_s)} << P::NotAFolder
                                           << false << u"home/Quillory"_s << QStringList{};
-    QTest::newRow("chosen under ~/") << "[Journal]\nFolder=~/日記\n"_ba << QStringList{u"home/日記"_s} << P::None
-                                     << true << u"home/日記"_s << QStringList{};
+    QTest::newRow("chosen under ~/") << "[Journal]\nFolder=~/日記\n"_ba << Preparation{madeFolder(u"home/日記"_s)}
+                                     << P::None << true << u"home/日記"_s << QStringList{};
     QTest::newRow("chosen: the home folder itself")
-        << "[Journal]\nFolder=~\n"_ba << QStringList{} << P::None << true << u"home"_s << QStringList{};
+        << "[Journal]\nFolder=~\n"_ba << Preparation{} << P::None << true << u"home"_s << QStringList{};
     QTest::newRow("chosen relative: from the home folder, not from where it started")
-        << "[journal]\r\nfolder = \"書き物/日記\"\r\n"_ba << QStringList{u"home/書き物/日記"_s, u"start/書き物/日記"_s}
-        << P::None << true << u"home/書き物/日記"_s << QStringList{};
-    QTest::newRow("chosen absolute") << "[Journal]\nFolder=@/elsewhere\n"_ba << QStringList{u"elsewhere"_s} << P::None
-                                     << true << u"elsewhere"_s << QStringList{};
+        << "[journal]\r\nfolder = \"書き物/日記\"\r\n"_ba
+        << Preparation{madeFolder(u"home/書き物/日記"_s), madeFolder(u"start/書き物/日記"_s)} << P::None << true
+        << u"home/書き物/日記"_s << QStringList{};
+    QTest::newRow("chosen absolute") << "[Journal]\nFolder=@/elsewhere\n"_ba << Preparation{madeFolder(u"elsewhere"_s)}
+                                     << P::None << true << u"elsewhere"_s << QStringList{};
     QTest::newRow("chosen but missing: nothing is made")
-        << "[Journal]\nFolder=~/日記\n"_ba << QStringList{} << P::Missing << true << u"home/日記"_s << QStringList{};
-    QTest::newRow("an empty choice is no choice") << "[Journal]\nFolder=\n"_ba << QStringList{} << P::None << false
+        << "[Journal]\nFolder=~/日記\n"_ba << Preparation{} << P::Missing << true << u"home/日記"_s << QStringList{};
+    QTest::newRow("an empty choice is no choice") << "[Journal]\nFolder=\n"_ba << Preparation{} << P::None << false
                                                   << u"home/Quillory"_s << QStringList{u"home/Quillory"_s};
     QTest::newRow("a commented-out choice is no choice")
-        << "[Journal]\n;Folder=~/日記\n"_ba << QStringList{u"home/日記"_s} << P::None << false << u"home/Quillory"_s
-        << QStringList{u"home/Quillory"_s};
+        << "[Journal]\n;Folder=~/日記\n"_ba << Preparation{madeFolder(u"home/日記"_s)} << P::None << false
+        << u"home/Quillory"_s << QStringList{u"home/Quillory"_s};
     QTest::newRow("the key in another section is no choice")
-        << "[Window]\nFolder=~/日記\n"_ba << QStringList{u"home/日記"_s} << P::None << false << u"home/Quillory"_s
-        << QStringList{u"home/Quillory"_s};
+        << "[Window]\nFolder=~/日記\n"_ba << Preparation{madeFolder(u"home/日記"_s)} << P::None << false
+        << u"home/Quillory"_s << QStringList{u"home/Quillory"_s};
 }
 
 void TestWorkFolder::defaultFolder()
 {
     QFETCH(QByteArray, config);
-    QFETCH(QStringList, prepare);
+    QFETCH(Preparation, prepare);
     QFETCH(WorkFolder::Problem, problem);
     QFETCH(bool, configured);
     QFETCH(QString, folder);
     QFETCH(QStringList, made);
     Machine machine;
-    for (const QString &step : prepare) {
-        if (step.startsWith(u"file:"_s))
-            machine.write(step.mid(5), "x");
-        else if (step.startsWith(u"gone:"_s))
-            QVERIFY(QDir(machine.path(step.mid(5))).removeRecursively());
-        else
-            machine.mkdir(step);
+    for (const Prepared &step : prepare) {
+        machine.prepare(step);
+        if (QTest::currentTestFailed())
+            return;
     }
     if (!config.isEmpty())
         machine.write(u"config/quillory/quillory.conf"_s, config.replace("@", QFile::encodeName(machine.path(u"."_s))));

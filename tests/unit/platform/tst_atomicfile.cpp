@@ -23,6 +23,9 @@ private Q_SLOTS:
 
 namespace {
 
+// What stands at the path in place of a file that may be replaced.
+enum class Blocker { ReadOnlyFile, Folder, MissingFolder };
+
 QByteArray contents(const QString &path)
 {
     QFile f(path);
@@ -79,47 +82,53 @@ void TestAtomicFile::partWrittenAgainShorter()
 
 void TestAtomicFile::refusals_data()
 {
-    QTest::addColumn<QString>("setup"); // what stands at the path
-    QTest::newRow("read-only file") << u"read-only"_s;
-    QTest::newRow("a folder") << u"folder"_s;
-    QTest::newRow("missing folder") << u"missing"_s;
+    QTest::addColumn<Blocker>("blocker");
+    QTest::newRow("read-only file") << Blocker::ReadOnlyFile;
+    QTest::newRow("a folder") << Blocker::Folder;
+    QTest::newRow("missing folder") << Blocker::MissingFolder;
 }
 
 void TestAtomicFile::refusals()
 {
-    QFETCH(QString, setup);
+    QFETCH(Blocker, blocker);
     QTemporaryDir dir;
     QString path = dir.filePath(u"entry.TXT"_s);
-    if (setup == u"read-only") {
+    switch (blocker) {
+    case Blocker::ReadOnlyFile:
         put(path, "old");
         QFile::setPermissions(path, QFileDevice::ReadOwner);
-    } else if (setup == u"folder") {
+        break;
+    case Blocker::Folder:
         QVERIFY(QDir(dir.path()).mkdir(u"entry.TXT"_s));
-    } else {
+        break;
+    case Blocker::MissingFolder:
         path = dir.filePath(u"no/entry.TXT"_s);
+        break;
+    default:
+        QFAIL("a blocker this test does not know");
     }
     QString why;
     QVERIFY(!AtomicFile::write(path, "new", &why));
     QVERIFY(!why.isEmpty());
-    if (setup == u"read-only")
+    if (blocker == Blocker::ReadOnlyFile)
         QCOMPARE(contents(path), "old"_ba);
-    if (setup == u"folder")
+    if (blocker == Blocker::Folder)
         QVERIFY(QFileInfo(path).isDir());
 }
 
 void TestAtomicFile::lastLook_data()
 {
     QTest::addColumn<bool>("wanted");
-    QTest::addColumn<int>("outcome");
+    QTest::addColumn<AtomicFile::Outcome>("outcome");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("still wanted") << true << int(AtomicFile::Outcome::Written) << "new bytes"_ba;
-    QTest::newRow("declined") << false << int(AtomicFile::Outcome::Declined) << "old"_ba;
+    QTest::newRow("still wanted") << true << AtomicFile::Outcome::Written << "new bytes"_ba;
+    QTest::newRow("declined") << false << AtomicFile::Outcome::Declined << "old"_ba;
 }
 
 void TestAtomicFile::lastLook()
 {
     QFETCH(bool, wanted);
-    QFETCH(int, outcome);
+    QFETCH(AtomicFile::Outcome, outcome);
     QFETCH(QByteArray, after);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"entry.TXT"_s);
@@ -130,7 +139,7 @@ void TestAtomicFile::lastLook()
         atTheLook.append(contents(path));
         return wanted;
     });
-    QCOMPARE(int(got), outcome);
+    QCOMPARE(got, outcome);
     QCOMPARE(atTheLook, QList<QByteArray>{"old"_ba});
     QCOMPARE(contents(path), after);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"entry.TXT"_s});

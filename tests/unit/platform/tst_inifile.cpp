@@ -222,37 +222,52 @@ void TestIniFile::typedWritesEditTheFile()
     QCOMPARE(fresh.readString("Memo", "Name"), "as given"_ba);
 }
 
+namespace {
+
+// What keeps the settings file from being written.
+enum class Blocker { MissingFolder, ReadOnlyFile, Folder, Pipe, TooBig };
+
+} // namespace
+
 void TestIniFile::failedWrite_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Blocker>("blocker");
     QTest::addColumn<bool>("readable");
 
-    QTest::newRow("missing folder") << u"missing folder"_s << false;
-    QTest::newRow("read-only file") << u"read-only file"_s << true;
-    QTest::newRow("folder at the path") << u"folder"_s << false;
-    QTest::newRow("pipe at the path") << u"pipe"_s << false;
-    QTest::newRow("file too big to read") << u"too big"_s << false;
+    QTest::newRow("missing folder") << Blocker::MissingFolder << false;
+    QTest::newRow("read-only file") << Blocker::ReadOnlyFile << true;
+    QTest::newRow("folder at the path") << Blocker::Folder << false;
+    QTest::newRow("pipe at the path") << Blocker::Pipe << false;
+    QTest::newRow("file too big to read") << Blocker::TooBig << false;
 }
 
 // Every writer must fail the same way and leave what was there as it was.
 void TestIniFile::failedWrite()
 {
-    QFETCH(QString, kind);
+    QFETCH(Blocker, blocker);
     QFETCH(bool, readable);
 
     const QByteArray old = "[s]\r\nk=old\r\n"_ba;
-    if (kind == u"missing folder"_s) {
+    switch (blocker) {
+    case Blocker::MissingFolder:
         m_path = m_dir->filePath(u"gone/Quillory.ini"_s);
-    } else if (kind == u"read-only file"_s) {
+        break;
+    case Blocker::ReadOnlyFile:
         writeFile(old);
         QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    } else if (kind == u"folder"_s) {
+        break;
+    case Blocker::Folder:
         QVERIFY(QDir().mkpath(m_path));
-    } else if (kind == u"pipe"_s) {
+        break;
+    case Blocker::Pipe:
         QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0644), 0);
-    } else {
+        break;
+    case Blocker::TooBig:
         writeFile(old);
         QVERIFY(QFile::resize(m_path, IniFile::MaxFileSize + 1)); // sparse: costs no disk
+        break;
+    default:
+        QFAIL("a blocker this test does not know");
     }
     const qint64 oldSize = QFileInfo(m_path).size();
 
@@ -275,18 +290,25 @@ void TestIniFile::failedWrite()
     QCOMPARE(ini.sectionExists("s"), readable);
     QCOMPARE(ini.readString("s", "k", "fb"), readable ? "old"_ba : "fb"_ba);
     QCOMPARE(QFileInfo(m_path).size(), oldSize);
-    if (kind == u"missing folder"_s)
+    switch (blocker) {
+    case Blocker::MissingFolder:
         QVERIFY(!QFileInfo::exists(m_dir->filePath(u"gone"_s)));
-    if (kind == u"folder"_s)
+        break;
+    case Blocker::Folder:
         QVERIFY(QFileInfo(m_path).isDir());
-    if (kind == u"pipe"_s)
+        break;
+    case Blocker::Pipe:
         QVERIFY(QFileInfo::exists(m_path) && !QFileInfo(m_path).isFile());
-    if (kind == u"read-only file"_s || kind == u"too big"_s)
+        break;
+    case Blocker::ReadOnlyFile:
+    case Blocker::TooBig:
         QCOMPARE(fileBytes().left(old.size()), old);
+        break;
+    }
     // No temporary file left beside it.
     QCOMPARE(
         QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
-        kind == u"missing folder"_s ? 0 : 1);
+        blocker == Blocker::MissingFolder ? 0 : 1);
 }
 
 void TestIniFile::twoObjectsOnOneFile()

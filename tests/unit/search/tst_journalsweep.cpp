@@ -4,10 +4,19 @@
 
 #include <QTest>
 
+#include <utility>
+
 #include <sys/stat.h>
 
 using namespace Quillory;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What happens to the entry of 20 November after the first sweep.
+enum class Change { Changed, Added, Removed, ReplacedByRenameWithAnOlderTime, MovedToAMonthFolder };
+
+} // namespace
 
 // What the sweep finds on disk: the three places an entry may lie in, and
 // every kind of change made while the program runs or while it is closed.
@@ -142,20 +151,26 @@ void TestJournalSweep::encodings()
 
 void TestJournalSweep::freshness_data()
 {
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("closed"); // made while the program was not running
 
+    const std::pair<const char *, Change> changes[] = {
+        {"changed", Change::Changed},
+        {"added", Change::Added},
+        {"removed", Change::Removed},
+        {"replaced by rename with an older time", Change::ReplacedByRenameWithAnOlderTime},
+        {"moved to a month folder", Change::MovedToAMonthFolder},
+    };
     for (const bool closed : {false, true}) {
         const char *when = closed ? "while closed" : "while running";
-        for (const char *change :
-             {"changed", "added", "removed", "replaced by rename with an older time", "moved to a month folder"})
-            QTest::addRow("%s %s", change, when) << QString::fromLatin1(change) << closed;
+        for (const auto &[name, change] : changes)
+            QTest::addRow("%s %s", name, when) << change << closed;
     }
 }
 
 void TestJournalSweep::freshness()
 {
-    QFETCH(QString, change);
+    QFETCH(Change, change);
     QFETCH(bool, closed);
     SearchJournal journal;
     const QString day = u"2000年11月20日.TXT"_s;
@@ -172,19 +187,23 @@ void TestJournalSweep::freshness()
         journal.close();
     QStringList snow;
     QStringList rain{u"2000年11月20日"_s, u"2000年11月19日"_s};
-    if (change == u"changed") {
+    switch (change) {
+    case Change::Changed:
         // Same size, and the old time put back as a sync tool would.
         journal.write(day, u"朝は雪"_s);
         journal.setModified(day, written);
         snow = {u"2000年11月20日"_s};
         rain = {u"2000年11月19日"_s};
-    } else if (change == u"added") {
+        break;
+    case Change::Added:
         journal.write(u"2000年/11月/2000年11月21日.TXT"_s, u"雪"_s);
         snow = {u"2000年11月21日"_s};
-    } else if (change == u"removed") {
+        break;
+    case Change::Removed:
         QVERIFY(QFile::remove(journal.path(day)));
         rain = {u"2000年11月19日"_s};
-    } else if (change == u"replaced by rename with an older time") {
+        break;
+    case Change::ReplacedByRenameWithAnOlderTime:
         journal.write(u"new.tmp"_s, u"朝は雪"_s);
         journal.setModified(u"new.tmp"_s, written.addYears(-3));
         QVERIFY(::rename(QFile::encodeName(journal.path(u"new.tmp"_s)).constData(),
@@ -192,11 +211,15 @@ void TestJournalSweep::freshness()
                 == 0);
         snow = {u"2000年11月20日"_s};
         rain = {u"2000年11月19日"_s};
-    } else {
+        break;
+    case Change::MovedToAMonthFolder:
         journal.write(u"11月/"_s + day, u"朝は雪"_s);
         QVERIFY(QFile::remove(journal.path(day)));
         snow = {u"2000年11月20日"_s};
         rain = {u"2000年11月19日"_s};
+        break;
+    default:
+        QFAIL("a change this test does not know");
     }
     if (closed)
         journal.open();
@@ -204,8 +227,8 @@ void TestJournalSweep::freshness()
     QCOMPARE(journal.find(u"雪"_s), snow);
     QCOMPARE(journal.find(u"雨"_s), rain);
     // Only what changed was read.
-    QCOMPARE(outcome.read, change == u"removed" ? 0 : 1);
-    QCOMPARE(outcome.removed, change == u"removed" ? 1 : 0);
+    QCOMPARE(outcome.read, change == Change::Removed ? 0 : 1);
+    QCOMPARE(outcome.removed, change == Change::Removed ? 1 : 0);
 }
 
 void TestJournalSweep::unchangedIsNotRead()

@@ -27,6 +27,21 @@ private Q_SLOTS:
 
 namespace {
 
+// What happened to the cache file, or to the folder it is read for.
+enum class Damage {
+    ByteFlipped,
+    CutShort,
+    BytesAdded,
+    Emptied,
+    NotACache,
+    AnotherFormat,
+    MadeWithUtf8ReadAsCp932,
+    OtherFoldingRules,
+    OtherByteOrder,
+    AnotherJournalFolder,
+    NumbersThatDoNotHold,
+};
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -83,16 +98,23 @@ void TestSearchCache::roundTrip()
 
 void TestSearchCache::notTrusted_data()
 {
-    QTest::addColumn<QString>("damage");
-    for (const char *d : {"a byte flipped", "cut short", "bytes added", "empty", "not a cache", "another format",
-                          "made when UTF-8 entries were read as code page 932", "other folding rules",
-                          "other byte order", "another journal folder", "numbers that do not hold"})
-        QTest::newRow(d) << QString::fromLatin1(d);
+    QTest::addColumn<Damage>("damage");
+    QTest::newRow("a byte flipped") << Damage::ByteFlipped;
+    QTest::newRow("cut short") << Damage::CutShort;
+    QTest::newRow("bytes added") << Damage::BytesAdded;
+    QTest::newRow("empty") << Damage::Emptied;
+    QTest::newRow("not a cache") << Damage::NotACache;
+    QTest::newRow("another format") << Damage::AnotherFormat;
+    QTest::newRow("made when UTF-8 entries were read as code page 932") << Damage::MadeWithUtf8ReadAsCp932;
+    QTest::newRow("other folding rules") << Damage::OtherFoldingRules;
+    QTest::newRow("other byte order") << Damage::OtherByteOrder;
+    QTest::newRow("another journal folder") << Damage::AnotherJournalFolder;
+    QTest::newRow("numbers that do not hold") << Damage::NumbersThatDoNotHold;
 }
 
 void TestSearchCache::notTrusted()
 {
-    QFETCH(QString, damage);
+    QFETCH(Damage, damage);
     SearchJournal journal;
     journal.write(u"2000年11月20日.TXT"_s, u"雨"_s);
     journal.sweep();
@@ -103,30 +125,45 @@ void TestSearchCache::notTrusted()
 
     QString readFor = journal.path();
     QTemporaryDir other;
-    if (damage == u"a byte flipped")
+    switch (damage) {
+    case Damage::ByteFlipped:
         bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
-    else if (damage == u"cut short")
+        break;
+    case Damage::CutShort:
         bytes.chop(9);
-    else if (damage == u"bytes added")
+        break;
+    case Damage::BytesAdded:
         bytes.append("more");
-    else if (damage == u"empty")
+        break;
+    case Damage::Emptied:
         bytes.clear();
-    else if (damage == u"not a cache")
+        break;
+    case Damage::NotACache:
         bytes = QByteArray(4096, 'x');
-    else if (damage == u"another format")
+        break;
+    case Damage::AnotherFormat:
         bytes = patched(bytes, 12, 0x7FFF);
+        break;
     // Its UTF-8 entries hold the wrong text under identities that have not
     // changed: the sweep would never read them again.
-    else if (damage == u"made when UTF-8 entries were read as code page 932")
+    case Damage::MadeWithUtf8ReadAsCp932:
         bytes = patched(bytes, 12, 1);
-    else if (damage == u"other folding rules")
+        break;
+    case Damage::OtherFoldingRules:
         bytes = patched(bytes, 16, 12345);
-    else if (damage == u"other byte order")
+        break;
+    case Damage::OtherByteOrder:
         bytes = patched(bytes, 8, 0x04030201);
-    else if (damage == u"another journal folder")
+        break;
+    case Damage::AnotherJournalFolder:
         readFor = other.path();
-    else
+        break;
+    case Damage::NumbersThatDoNotHold:
         bytes = patched(bytes, firstTextLength(journal.path(), 14), 5);
+        break;
+    default:
+        QFAIL("a damage this test does not know");
+    }
     writeFile(file, bytes);
     QVERIFY(!SearchCacheFile::read(file, readFor));
 }

@@ -74,7 +74,8 @@ void TestSearchResultsModel::answerRows()
     QCOMPARE(shown(model),
              (QStringList{u"2000年11月21日（火）"_s, u"2000年11月20日（月）"_s, u"1999年11月20日（土）"_s, u"メモ"_s}));
     const QModelIndex first = model.index(0);
-    QCOMPARE(first.data(SearchResultsModel::KindRole).value<int>(), int(SearchResultsModel::Kind::Result));
+    QCOMPARE(SearchResultsModel::Kind(first.data(SearchResultsModel::KindRole).toInt()),
+             SearchResultsModel::Kind::Result);
     QCOMPARE(first.data(SearchResultsModel::TitleRole).toByteArray(), Cp932::encode(u"2000年11月21日"_s).value());
     QCOMPARE(first.data(SearchResultsModel::CountRole).toInt(), 3);
     const QString snippet = first.data(SearchResultsModel::SnippetRole).toString();

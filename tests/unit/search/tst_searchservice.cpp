@@ -10,6 +10,13 @@
 using namespace Quillory;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// What happens in the journal folder while the service runs.
+enum class Change { Added, Renamed, Removed, NewFolder, WrittenInPlace };
+
+} // namespace
+
 // The service as the window uses it: started after the window shows, kept
 // fresh by the program's saves, by watching the folders and by looking
 // again when asked.
@@ -137,19 +144,19 @@ void TestSearchService::savesOutsideThePlacesAreIgnored()
 
 void TestSearchService::changesWhileRunning_data()
 {
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("asked"); // the window asks to look again (it became active)
 
-    QTest::newRow("file added to a watched folder") << u"added"_s << false;
-    QTest::newRow("file replaced by rename") << u"renamed"_s << false;
-    QTest::newRow("file removed") << u"removed"_s << false;
-    QTest::newRow("new month folder") << u"folder"_s << false;
-    QTest::newRow("written in place, then the window is active") << u"in place"_s << true;
+    QTest::newRow("file added to a watched folder") << Change::Added << false;
+    QTest::newRow("file replaced by rename") << Change::Renamed << false;
+    QTest::newRow("file removed") << Change::Removed << false;
+    QTest::newRow("new month folder") << Change::NewFolder << false;
+    QTest::newRow("written in place, then the window is active") << Change::WrittenInPlace << true;
 }
 
 void TestSearchService::changesWhileRunning()
 {
-    QFETCH(QString, change);
+    QFETCH(Change, change);
     QFETCH(bool, asked);
     SearchJournal journal;
     journal.write(u"2000年11月20日.TXT"_s, u"雨"_s);
@@ -159,35 +166,44 @@ void TestSearchService::changesWhileRunning()
 
     QStringList snow;
     QStringList rain{u"2000年11月21日"_s, u"2000年11月20日"_s};
-    if (change == u"added") {
+    switch (change) {
+    case Change::Added:
         journal.write(u"2000年/11月/2000年11月22日.TXT"_s, u"雪"_s);
         snow = {u"2000年11月22日"_s};
-    } else if (change == u"renamed") {
+        break;
+    case Change::Renamed:
         journal.write(u"x.tmp"_s, u"雪"_s);
         QCOMPARE(::rename(QFile::encodeName(journal.path(u"x.tmp"_s)).constData(),
                           QFile::encodeName(journal.path(u"2000年/11月/2000年11月21日.TXT"_s)).constData()),
                  0);
         snow = {u"2000年11月21日"_s};
         rain = {u"2000年11月20日"_s};
-    } else if (change == u"removed") {
+        break;
+    case Change::Removed:
         QVERIFY(QFile::remove(journal.path(u"2000年11月20日.TXT"_s)));
         rain = {u"2000年11月21日"_s};
-    } else if (change == u"folder") {
+        break;
+    case Change::NewFolder:
         journal.write(u"12月/2000年12月1日.TXT"_s, u"雪"_s);
         snow = {u"2000年12月1日"_s};
-    } else {
+        break;
+    case Change::WrittenInPlace: {
         QFile f(journal.path(u"2000年11月20日.TXT"_s));
         QVERIFY(f.open(QIODevice::ReadWrite));
         QCOMPARE(f.write(Cp932::encode(u"雪"_s).value()), 2);
         f.close();
         snow = {u"2000年11月20日"_s};
         rain = {u"2000年11月21日"_s};
+        break;
+    }
+    default:
+        QFAIL("a change this test does not know");
     }
     if (asked)
         service.recheck();
     QTRY_COMPARE_WITH_TIMEOUT(titles(service, u"雪"_s), snow, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(titles(service, u"雨"_s), rain, 10000);
-    if (change == u"folder") {
+    if (change == Change::NewFolder) {
         // The new folder is watched from now on.
         QTRY_VERIFY_WITH_TIMEOUT(service.watchedFolders().contains(journal.path(u"12月"_s)), 10000);
         journal.write(u"12月/2000年12月2日.TXT"_s, u"雪"_s);
