@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 
 namespace Quillory {
@@ -33,8 +34,10 @@ namespace Quillory {
 // whose only non-ASCII characters are accented Latin letters (café reads as
 // cafﾃｩ just as sensibly); its bytes still survive a save unchanged.
 namespace EntryEncoding {
+Q_NAMESPACE
 
 enum Kind { Cp932, Utf8 };
+Q_ENUM_NS(Kind)
 
 Kind of(QByteArrayView bytes);
 

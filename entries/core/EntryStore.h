@@ -3,6 +3,7 @@
 #include "platform/FileFingerprint.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringView>
 
@@ -17,6 +18,8 @@ namespace Quillory {
 // is noticed instead of replaced.
 class EntryStore final
 {
+    Q_GADGET
+
 public:
     enum class Loaded {
         Nothing, // no place could be read: a new entry
@@ -25,6 +28,7 @@ public:
         Unreadable, // a place holds a file that could not be read whole
         ConflictCopy, // the title names a sync tool's conflict file, never an entry
     };
+    Q_ENUM(Loaded)
 
     explicit EntryStore(QByteArray title = {});
 
@@ -62,6 +66,7 @@ public:
         Written,
         DiskChanged, // the file changed since it was last read or written: nothing was written
     };
+    Q_ENUM(Saved)
     // Writes the editor's text to the first place of the save order that
     // takes it, unless the file there is no longer the one last read or
     // written (checked once more just before the replace). AppError

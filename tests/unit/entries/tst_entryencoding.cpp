@@ -31,11 +31,11 @@ private Q_SLOTS:
 void TestEntryEncoding::kind_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<EntryEncoding::Kind>("kind");
     QTest::addColumn<QString>("text"); // what the editor shows
 
-    const int Cp932 = EntryEncoding::Cp932;
-    const int Utf8 = EntryEncoding::Utf8;
+    const EntryEncoding::Kind Cp932 = EntryEncoding::Cp932;
+    const EntryEncoding::Kind Utf8 = EntryEncoding::Utf8;
 
     // Never mistaken for UTF-8.
     QTest::newRow("empty") << QByteArray() << Cp932 << QString();
@@ -76,11 +76,11 @@ void TestEntryEncoding::kind_data()
 void TestEntryEncoding::kind()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(int, kind);
+    QFETCH(EntryEncoding::Kind, kind);
     QFETCH(QString, text);
-    QCOMPARE(int(EntryEncoding::of(bytes)), kind);
+    QCOMPARE(EntryEncoding::of(bytes), kind);
     const EntryText::Read read = EntryText::fromFile(bytes);
-    QCOMPARE(int(read.encoding), kind);
+    QCOMPARE(read.encoding, kind);
     QCOMPARE(read.text, text);
 }
 

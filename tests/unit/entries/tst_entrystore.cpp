@@ -5,6 +5,7 @@
 #include "entries/core/EntryWatch.h"
 #include "platform/AppError.h"
 #include "platform/Cp932.h"
+#include "tests/support/EnumNames.h"
 #include "tests/support/JournalFolder.h"
 #include "tests/support/OtherProgram.h"
 
@@ -22,26 +23,62 @@ const QString Day = u"2000年11月20日.TXT"_s;
 const QString InMonth = u"11月/2000年11月20日.TXT"_s;
 constexpr qint64 MaxBytes = 1024;
 
-// What another program does to the entry's file; "" does nothing.
-void change(const JournalFolder &journal, const QString &what, const QString &name)
+// What another program does to the entry's file.
+enum class Change {
+    Nothing,
+    SameBytesByRename, // with an older time
+    OtherBytesByRename,
+    OtherBytesInPlace,
+    SameSize, // other bytes in place, as many as before
+    Delete,
+    MakeInMonthFolder,
+    TooLarge, // by rename
+};
+
+void change(const JournalFolder &journal, Change what, const QString &name)
 {
-    if (what == u"touch")
+    switch (what) {
+    case Change::Nothing:
+        return;
+    case Change::SameBytesByRename:
         OtherProgram::replaceByRename(journal.path(name), journal.read(name));
-    else if (what == u"rename")
+        return;
+    case Change::OtherBytesByRename:
         OtherProgram::replaceByRename(journal.path(name), "theirs"_ba);
-    else if (what == u"in place")
+        return;
+    case Change::OtherBytesInPlace:
         OtherProgram::writeInPlace(journal.path(name), "theirs"_ba);
-    else if (what == u"same size")
+        return;
+    case Change::SameSize:
         OtherProgram::writeInPlace(journal.path(name), QByteArray(journal.read(name).size(), 'x'));
-    else if (what == u"delete")
+        return;
+    case Change::Delete:
         QVERIFY(QFile::remove(journal.path(name)));
-    else if (what == u"make in month folder")
+        return;
+    case Change::MakeInMonthFolder:
         journal.write(InMonth, "theirs"_ba);
-    else if (what == u"too large")
+        return;
+    case Change::TooLarge:
         OtherProgram::replaceByRename(journal.path(name), QByteArray(MaxBytes + 1, 'x'));
+        return;
+    }
+    QFAIL("a change this test does not know");
 }
 
 } // namespace
+
+namespace Quillory {
+
+// Disk::Kind lies in a plain struct, where Q_ENUM cannot reach it.
+char *toString(EntryStore::Disk::Kind kind)
+{
+    return enumName(kind, {{EntryStore::Disk::Same, "Same"},
+                           {EntryStore::Disk::Changed, "Changed"},
+                           {EntryStore::Disk::Gone, "Gone"},
+                           {EntryStore::Disk::Unreadable, "Unreadable"}});
+}
+
+} // namespace Quillory
 
 class TestEntryStore final : public QObject
 {
@@ -62,33 +99,34 @@ private Q_SLOTS:
 void TestEntryStore::look_data()
 {
     QTest::addColumn<QString>("file"); // where the entry's file is when the window opens; "" none
-    QTest::addColumn<QString>("change"); // what another program does then
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<Change>("change"); // what another program does then
+    QTest::addColumn<EntryStore::Disk::Kind>("kind");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("untouched") << InMonth << u""_s << int(EntryStore::Disk::Same) << InMonth << QByteArray();
+    QTest::newRow("untouched") << InMonth << Change::Nothing << EntryStore::Disk::Same << InMonth << QByteArray();
     QTest::newRow("same bytes by rename, older time: no change")
-        << InMonth << u"touch"_s << int(EntryStore::Disk::Same) << InMonth << QByteArray();
+        << InMonth << Change::SameBytesByRename << EntryStore::Disk::Same << InMonth << QByteArray();
     QTest::newRow("other bytes by rename, older time")
-        << InMonth << u"rename"_s << int(EntryStore::Disk::Changed) << InMonth << "theirs"_ba;
+        << InMonth << Change::OtherBytesByRename << EntryStore::Disk::Changed << InMonth << "theirs"_ba;
     QTest::newRow("other bytes in place")
-        << Day << u"in place"_s << int(EntryStore::Disk::Changed) << Day << "theirs"_ba;
+        << Day << Change::OtherBytesInPlace << EntryStore::Disk::Changed << Day << "theirs"_ba;
     QTest::newRow("other bytes, same size")
-        << Day << u"same size"_s << int(EntryStore::Disk::Changed) << Day << "xxxxxxxxxxx"_ba;
-    QTest::newRow("deleted") << InMonth << u"delete"_s << int(EntryStore::Disk::Gone) << InMonth << QByteArray();
+        << Day << Change::SameSize << EntryStore::Disk::Changed << Day << "xxxxxxxxxxx"_ba;
+    QTest::newRow("deleted") << InMonth << Change::Delete << EntryStore::Disk::Gone << InMonth << QByteArray();
     QTest::newRow("too large to read now")
-        << Day << u"too large"_s << int(EntryStore::Disk::Unreadable) << Day << QByteArray();
-    QTest::newRow("new entry, nothing made") << u""_s << u""_s << int(EntryStore::Disk::Same) << Day << QByteArray();
+        << Day << Change::TooLarge << EntryStore::Disk::Unreadable << Day << QByteArray();
+    QTest::newRow("new entry, nothing made")
+        << u""_s << Change::Nothing << EntryStore::Disk::Same << Day << QByteArray();
     QTest::newRow("new entry, made in a month folder")
-        << u""_s << u"make in month folder"_s << int(EntryStore::Disk::Changed) << InMonth << "theirs"_ba;
+        << u""_s << Change::MakeInMonthFolder << EntryStore::Disk::Changed << InMonth << "theirs"_ba;
 }
 
 void TestEntryStore::look()
 {
     QFETCH(QString, file);
-    QFETCH(QString, change);
-    QFETCH(int, kind);
+    QFETCH(Change, change);
+    QFETCH(EntryStore::Disk::Kind, kind);
     QFETCH(QString, path);
     QFETCH(QByteArray, bytes);
     JournalFolder journal;
@@ -100,7 +138,7 @@ void TestEntryStore::look()
     ::change(journal, change, file.isEmpty() ? Day : file);
 
     const EntryStore::Disk disk = store.look(MaxBytes);
-    QCOMPARE(int(disk.kind), kind);
+    QCOMPARE(disk.kind, kind);
     QCOMPARE(disk.path, path);
     QCOMPARE(disk.bytes, bytes);
 }
@@ -108,34 +146,35 @@ void TestEntryStore::look()
 void TestEntryStore::save_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<Change>("change");
     QTest::addColumn<bool>("adopt"); // the window took what the look found
-    QTest::addColumn<int>("saved");
+    QTest::addColumn<EntryStore::Saved>("saved");
     QTest::addColumn<QString>("path"); // where the file is afterwards
     QTest::addColumn<QByteArray>("content"); // what it holds
 
-    const int Written = int(EntryStore::Saved::Written);
-    const int Held = int(EntryStore::Saved::DiskChanged);
-    QTest::newRow("untouched") << InMonth << u""_s << false << Written << InMonth << "mine"_ba;
-    QTest::newRow("touched only") << InMonth << u"touch"_s << false << Written << InMonth << "mine"_ba;
-    QTest::newRow("changed, not seen: held back") << InMonth << u"rename"_s << false << Held << InMonth << "theirs"_ba;
-    QTest::newRow("changed, seen") << InMonth << u"rename"_s << true << Written << InMonth << "mine"_ba;
+    const EntryStore::Saved Written = EntryStore::Saved::Written;
+    const EntryStore::Saved Held = EntryStore::Saved::DiskChanged;
+    QTest::newRow("untouched") << InMonth << Change::Nothing << false << Written << InMonth << "mine"_ba;
+    QTest::newRow("touched only") << InMonth << Change::SameBytesByRename << false << Written << InMonth << "mine"_ba;
+    QTest::newRow("changed, not seen: held back")
+        << InMonth << Change::OtherBytesByRename << false << Held << InMonth << "theirs"_ba;
+    QTest::newRow("changed, seen") << InMonth << Change::OtherBytesByRename << true << Written << InMonth << "mine"_ba;
     QTest::newRow("deleted, not seen: held back")
-        << InMonth << u"delete"_s << false << Held << InMonth << "<missing>"_ba;
+        << InMonth << Change::Delete << false << Held << InMonth << "<missing>"_ba;
     QTest::newRow("deleted, seen: written again in its place")
-        << InMonth << u"delete"_s << true << Written << InMonth << "mine"_ba;
+        << InMonth << Change::Delete << true << Written << InMonth << "mine"_ba;
     QTest::newRow("new entry, made meanwhile, not seen")
-        << u""_s << u"make in month folder"_s << false << Held << InMonth << "theirs"_ba;
+        << u""_s << Change::MakeInMonthFolder << false << Held << InMonth << "theirs"_ba;
     QTest::newRow("new entry, made meanwhile, seen")
-        << u""_s << u"make in month folder"_s << true << Written << InMonth << "mine"_ba;
+        << u""_s << Change::MakeInMonthFolder << true << Written << InMonth << "mine"_ba;
 }
 
 void TestEntryStore::save()
 {
     QFETCH(QString, file);
-    QFETCH(QString, change);
+    QFETCH(Change, change);
     QFETCH(bool, adopt);
-    QFETCH(int, saved);
+    QFETCH(EntryStore::Saved, saved);
     QFETCH(QString, path);
     QFETCH(QByteArray, content);
     JournalFolder journal;
@@ -149,9 +188,9 @@ void TestEntryStore::save()
     if (adopt)
         store.adopt(store.look(MaxBytes));
 
-    QCOMPARE(int(store.save(u"mine"_s)), saved);
+    QCOMPARE(store.save(u"mine"_s), saved);
     QCOMPARE(journal.read(path), content);
-    if (saved == int(EntryStore::Saved::Written))
+    if (saved == EntryStore::Saved::Written)
         QCOMPARE(store.fileName(), path);
     // Nothing but the entry's file: no temporary file is left behind.
     QCOMPARE(QDir(journal.path(u"11月"_s)).entryList(QDir::Files | QDir::Hidden).size(),
@@ -168,9 +207,9 @@ void TestEntryStore::saveRemembersWhatItWrote()
     QByteArray read;
     store.load(MaxBytes, &read);
     QCOMPARE(store.save(u"mine"_s), EntryStore::Saved::Written);
-    QCOMPARE(int(store.look(MaxBytes).kind), int(EntryStore::Disk::Same));
+    QCOMPARE(store.look(MaxBytes).kind, EntryStore::Disk::Same);
     OtherProgram::replaceByRename(journal.path(Day), "theirs"_ba);
-    QCOMPARE(int(store.look(MaxBytes).kind), int(EntryStore::Disk::Changed));
+    QCOMPARE(store.look(MaxBytes).kind, EntryStore::Disk::Changed);
 }
 
 void TestEntryStore::conflictCopyIsNoEntry()
@@ -188,19 +227,19 @@ void TestEntryStore::conflictCopyIsNoEntry()
 
 void TestEntryStore::watchSeesEveryWayOfChanging_data()
 {
-    QTest::addColumn<QString>("change");
-    QTest::newRow("replaced by rename") << u"rename"_s;
-    QTest::newRow("written in place") << u"in place"_s;
-    QTest::newRow("deleted") << u"delete"_s;
-    QTest::newRow("made where there was none") << u"make in month folder"_s;
+    QTest::addColumn<Change>("change");
+    QTest::newRow("replaced by rename") << Change::OtherBytesByRename;
+    QTest::newRow("written in place") << Change::OtherBytesInPlace;
+    QTest::newRow("deleted") << Change::Delete;
+    QTest::newRow("made where there was none") << Change::MakeInMonthFolder;
 }
 
 void TestEntryStore::watchSeesEveryWayOfChanging()
 {
-    QFETCH(QString, change);
+    QFETCH(Change, change);
     JournalFolder journal;
     journal.mkdir(u"11月"_s);
-    const bool made = change == u"make in month folder";
+    const bool made = change == Change::MakeInMonthFolder;
     if (!made)
         journal.write(InMonth, "what I read"_ba);
     EntryStore store(Title);
@@ -213,7 +252,7 @@ void TestEntryStore::watchSeesEveryWayOfChanging()
     ::change(journal, change, InMonth);
     QVERIFY(looks.wait(5000));
     QVERIFY(store.look(MaxBytes).kind != EntryStore::Disk::Same);
-    if (change == u"delete")
+    if (change == Change::Delete)
         return;
     // The watch follows the file that took the old one's place: a second
     // change, written into the new file itself, is seen too.
@@ -249,7 +288,7 @@ void TestEntryStore::watchFollowsFoldersMadeLater()
     journal.write(inYear, "theirs"_ba);
     QVERIFY(looks.wait(5000));
     const EntryStore::Disk disk = store.look(MaxBytes);
-    QCOMPARE(int(disk.kind), int(EntryStore::Disk::Changed));
+    QCOMPARE(disk.kind, EntryStore::Disk::Changed);
     QCOMPARE(disk.path, inYear);
 }
 
