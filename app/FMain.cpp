@@ -321,7 +321,6 @@ void TMainForm::bindHandlers()
     connect(m_nodes, &TreeNodes::textRefused, this, [this](const QString &notice) {
         const QRect rect = TreeView->visualRect(TreeView->currentIndex());
         QToolTip::showText(TreeView->viewport()->mapToGlobal(rect.bottomLeft()), notice, TreeView);
-        m_lastNotice = notice;
     });
 }
 
@@ -378,11 +377,6 @@ QByteArray TMainForm::NodeTitle(const TreeNode *node) const
 void TMainForm::OpenDateEntry(QDate date)
 {
     OpenEntry(EntryTitle::forDate(date));
-}
-
-QList<TMemoForm *> TMainForm::entryWindows() const
-{
-    return m_windows->all();
 }
 
 void TMainForm::OpenEntry(const QByteArray &title)

@@ -70,12 +70,7 @@ public:
     void ApplicationShowHint(QString &HintStr, bool &CanShow, HintInfo &HintInfo);
 
     const QString &journal() const { return m_journal; }
-    // The entry windows in the order they were created.
-    QList<TMemoForm *> entryWindows() const;
-    TreeNodes *nodes() const { return m_nodes; }
     TreeNode *selectedNode() const;
-    // The last notice shown for a label the index file could not hold.
-    QString lastNotice() const { return m_lastNotice; }
     // What start-up found that the person must hear of (a damaged index
     // kept aside), once; empty when there is nothing.
     QString startNotice() const { return m_startNotice; }
@@ -152,7 +147,6 @@ private:
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;
-    QString m_lastNotice;
     QString m_startNotice;
 };
 

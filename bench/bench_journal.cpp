@@ -351,7 +351,8 @@ int main(int argc, char **argv)
         form.show();
         form.TreeView->expandAll();
         QCoreApplication::processEvents();
-        const QModelIndex day = form.nodes()->index(0, 0, form.nodes()->index(0, 0, form.nodes()->index(0, 0)));
+        const QAbstractItemModel *tree = form.TreeView->model();
+        const QModelIndex day = tree->index(0, 0, tree->index(0, 0, tree->index(0, 0)));
         HintInfo info;
         info.HintControl = form.TreeView;
         info.CursorPos = form.TreeView->visualRect(day).center();

@@ -131,11 +131,11 @@ void TestBackup::takesEntriesAsLastSaved()
     journal.write(u"2000年11月20日.TXT"_s, "saved"_ba);
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     entry->Memo->insertPlainText(u"unsaved "_s);
     form.BackUpFileMenuItemClick();
     QCOMPARE(members(journal.read(u"Quillory.lzh"_s)).value(u"2000年11月20日.TXT"_s), 5u);
-    QCOMPARE(form.entryWindows().size(), 1);
+    QCOMPARE(entryWindows(form).size(), 1);
     QVERIFY(entry->Memo->modified());
     QCOMPARE(journal.read(u"2000年11月20日.TXT"_s), "saved"_ba);
 }

@@ -65,7 +65,7 @@ void TestEntryWindow::typeAndClose()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().value(0);
+    TMemoForm *entry = entryWindows(form).value(0);
     QVERIFY(entry);
     QCOMPARE(entry->Year, 2000);
     QCOMPARE(entry->Month, 11);
@@ -89,8 +89,8 @@ void TestEntryWindow::unchangedWindowWritesNothing()
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     form.OpenDateEntry(QDate(2000, 11, 21));
-    delete form.entryWindows().first();
-    QPointer<TMemoForm> closing = form.entryWindows().first();
+    delete entryWindows(form).first();
+    QPointer<TMemoForm> closing = entryWindows(form).first();
     closing->close();
     QTRY_VERIFY(closing.isNull());
     QCOMPARE(journal.read(InMonth), "old"_ba);
@@ -104,7 +104,7 @@ void TestEntryWindow::clearedTextWritesEmptyFile()
     journal.write(Day, "text"_ba);
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     QTest::keyClick(entry->Memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(entry->Memo, Qt::Key_Delete);
     delete entry;
@@ -116,17 +116,17 @@ void TestEntryWindow::openingAgainBringsWindowForward()
     JournalFolder journal;
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *first = form.entryWindows().first();
+    TMemoForm *first = entryWindows(form).first();
     first->Memo->insertPlainText(u"unsaved"_s);
     journal.write(Day, "changed on disk"_ba);
     form.OpenDateEntry(QDate(2001, 1, 5));
     QCOMPARE(form.ClientArea->activeSubWindow()->windowTitle(), u"2001年1月5日"_s);
     form.OpenEntry(sj(u"2000年11月20日"_s));
-    QCOMPARE(form.entryWindows().size(), 2);
+    QCOMPARE(entryWindows(form).size(), 2);
     QCOMPARE(form.ClientArea->activeSubWindow(), first);
     QCOMPARE(first->Memo->text(), u"unsaved"_s);
     QVERIFY(first->Memo->modified());
-    QCOMPARE(MemoForm, form.entryWindows().last());
+    QCOMPARE(MemoForm, entryWindows(form).last());
 }
 
 void TestEntryWindow::loadAndSavePlaces_data()
@@ -162,7 +162,7 @@ void TestEntryWindow::loadAndSavePlaces()
 
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     QCOMPARE(entry->Memo->text(), loadedFrom.isEmpty() ? QString() : loadedFrom);
     QCOMPARE(entry->FileName(), loadedFrom.isEmpty() ? Day : loadedFrom);
     QVERIFY(!entry->Memo->modified());
@@ -176,7 +176,7 @@ void TestEntryWindow::loadAndSavePlaces()
     }
     // The next opening finds what was saved.
     form.OpenDateEntry(QDate(2000, 11, 20));
-    QCOMPARE(form.entryWindows().first()->Memo->text(), u"new"_s);
+    QCOMPARE(entryWindows(form).first()->Memo->text(), u"new"_s);
     QVERIFY(journal.errors.isEmpty());
 }
 
@@ -187,7 +187,7 @@ void TestEntryWindow::titleThatIsNoDate()
     journal.write(u"11月/2000年11月.TXT"_s, "not looked at"_ba);
     TMainForm form(journal.root());
     form.OpenEntry(sj(u"2000年11月"_s));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     QCOMPARE(entry->Year, 0);
     QCOMPARE(entry->Month, 0);
     QCOMPARE(entry->Memo->text(), QString());
@@ -214,7 +214,7 @@ void TestEntryWindow::titleThatNamesNoFile()
     journal.write(u"11月/2000年11月20日.TXT"_s, "in folder"_ba);
     TMainForm form(journal.root());
     form.OpenEntry(title);
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     QCOMPARE(entry->Memo->text(), QString());
     // Said at once, before anything is typed that could not be kept.
     QVERIFY(entry->isReadOnly());
@@ -236,7 +236,7 @@ void TestEntryWindow::emptyTitle()
     journal.write(u".TXT"_s, "hidden"_ba);
     TMainForm form(journal.root());
     form.OpenEntry(QByteArray());
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     QCOMPARE(entry->Memo->text(), QString());
     QCOMPARE(entry->FileName(), QString());
     QVERIFY(entry->isReadOnly());
@@ -254,11 +254,11 @@ void TestEntryWindow::lineEndsOnlyChangeWithText()
     journal.write(Day, "a\nb\rc\n"_ba);
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    delete form.entryWindows().first();
+    delete entryWindows(form).first();
     QCOMPARE(journal.read(Day), "a\nb\rc\n"_ba);
 
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     entry->Memo->moveCursor(QTextCursor::End);
     entry->Memo->insertPlainText(u"d"_s);
     delete entry;
@@ -272,7 +272,7 @@ void TestEntryWindow::fileThatIsNoTextSurvives()
     journal.write(Day, bytes);
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     entry->Memo->moveCursor(QTextCursor::End);
     entry->Memo->insertPlainText(u"!"_s);
     delete entry;
@@ -289,7 +289,7 @@ void TestEntryWindow::hugeFileIsLeftAlone()
     }
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     QVERIFY(entry->Memo->isReadOnly());
     QVERIFY(entry->Memo->placeholderText().contains(Day));
     QTest::keyClicks(entry->Memo, u"typed"_s);
@@ -304,7 +304,7 @@ void TestEntryWindow::refusesCharactersTheFileCannotHold()
     JournalFolder journal;
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     MemoEdit *memo = entry->Memo;
 
     QTest::keyClicks(memo, u"ok"_s);
@@ -335,7 +335,7 @@ void TestEntryWindow::jisVariantsAreStored()
     JournalFolder journal;
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     QInputMethodEvent commit;
     commit.setCommitString(u"1\u301C2\u2212"_s);
     QApplication::sendEvent(entry->Memo, &commit);
@@ -352,7 +352,7 @@ void TestEntryWindow::shutdownSavesEveryWindow()
         form.OpenDateEntry(QDate(2000, 11, 20));
         form.OpenEntry("bad/title"_ba);
         form.OpenDateEntry(QDate(2000, 11, 21));
-        for (TMemoForm *entry : form.entryWindows()) {
+        for (TMemoForm *entry : entryWindows(form)) {
             if (!entry->isReadOnly())
                 retype(entry->Memo, u"text of "_s + entry->windowTitle());
         }

@@ -254,7 +254,7 @@ void TestFullDisk::shutdownOnAFullDisk()
 
     auto form = std::make_unique<TMainForm>(journal.root());
     form->OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form->entryWindows().value(0);
+    TMemoForm *entry = entryWindows(*form).value(0);
     QVERIFY(entry);
     entry->Memo->selectAll();
     entry->Memo->insertPlainText(u"new text"_s);

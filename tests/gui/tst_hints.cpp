@@ -44,7 +44,7 @@ struct Tree
 
     QPoint at(int row, Spot spot = Spot::Text) const
     {
-        QModelIndex index = form->nodes()->index(0, 0);
+        QModelIndex index = treeNodes(*form)->index(0, 0);
         for (int i = 0; i < row; ++i)
             index = form->TreeView->indexBelow(index);
         const QRect r = form->TreeView->visualRect(index);
@@ -201,7 +201,7 @@ void TestHints::diskTextNotUnsavedText()
     Tree tree;
     tree.folder.write(Day, "on disk\r\n"_ba);
     tree.form->OpenDateEntry(QDate(2000, 11, 20));
-    MemoEdit *memo = tree.form->entryWindows().first()->Memo;
+    MemoEdit *memo = entryWindows(*tree.form).first()->Memo;
     memo->selectAll();
     memo->insertPlainText(u"typed, not saved"_s);
     QCOMPARE(tree.hintAt(tree.at(2)), u"on disk"_s);
@@ -216,7 +216,7 @@ void TestHints::titlesThatNameNoFileReadNothing()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.TreeView->expandAll();
-    const QModelIndex child = form.nodes()->index(0, 0, form.nodes()->index(0, 0));
+    const QModelIndex child = treeNodes(form)->index(0, 0, treeNodes(form)->index(0, 0));
     HintInfo info;
     info.HintControl = form.TreeView;
     info.CursorPos = form.TreeView->visualRect(child).center();

@@ -255,7 +255,7 @@ void TestInputMethod::compositions()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.OpenDateEntry(QDate(2000, 11, 20));
-    TMemoForm *entry = form.entryWindows().value(0);
+    TMemoForm *entry = entryWindows(form).value(0);
     QVERIFY(entry);
     MemoEdit *memo = entry->Memo;
     QTRY_COMPARE(QApplication::focusWidget(), memo);

@@ -57,14 +57,14 @@ QStringList read(Place place, TMainForm &form)
                                box->button(QMessageBox::Cancel)->text()};
             box->button(QMessageBox::Cancel)->click();
         });
-        form.TreeView->setCurrentIndex(form.nodes()->indexOf(form.nodes()->roots().front().get()));
+        form.TreeView->setCurrentIndex(treeNodes(form)->indexOf(treeNodes(form)->roots().front().get()));
         form.DeleteNodeMenuItemClick();
         return seen;
     }
     case Place::EntrySystemMenu:
-        return items(form.entryWindows().first()->systemMenu());
+        return items(entryWindows(form).first()->systemMenu());
     case Place::EditorContextMenu:
-        return items(std::unique_ptr<QMenu>(form.entryWindows().first()->Memo->createStandardContextMenu()).get());
+        return items(std::unique_ptr<QMenu>(entryWindows(form).first()->Memo->createStandardContextMenu()).get());
     case Place::FieldContextMenu:
         return items(std::unique_ptr<QMenu>(form.FontSizeEdit->createStandardContextMenu()).get());
     }

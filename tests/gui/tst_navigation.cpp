@@ -32,7 +32,7 @@ namespace {
 QStringList titles(const TMainForm &form)
 {
     QStringList out;
-    for (TMemoForm *f : form.entryWindows())
+    for (TMemoForm *f : entryWindows(form))
         out.append(f->windowTitle());
     return out;
 }
@@ -41,11 +41,11 @@ QStringList titles(const TMainForm &form)
 TreeNode *nodeAt(const TMainForm &form, const QStringList &path)
 {
     TreeNode *found = nullptr;
-    const auto *siblings = &form.nodes()->roots();
+    const auto *siblings = &treeNodes(form)->roots();
     for (const QString &label : path) {
         found = nullptr;
         for (const auto &n : *siblings) {
-            if (form.nodes()->shown(n.get()) == label) {
+            if (treeNodes(form)->shown(n.get()) == label) {
                 found = n.get();
                 break;
             }
@@ -98,7 +98,7 @@ public:
 
     void click(TreeNode *node, Qt::MouseButton button = Qt::LeftButton)
     {
-        const QRect rect = form->TreeView->visualRect(form->nodes()->indexOf(node));
+        const QRect rect = form->TreeView->visualRect(treeNodes(*form)->indexOf(node));
         QVERIFY(rect.isValid());
         QTest::mouseClick(form->TreeView->viewport(), button, {}, rect.center());
         QCoreApplication::processEvents();
@@ -107,7 +107,7 @@ public:
     // Selects the node and starts its in-place editing as the menu does.
     QLineEdit *startEditing(TreeNode *node)
     {
-        form->TreeView->setCurrentIndex(form->nodes()->indexOf(node));
+        form->TreeView->setCurrentIndex(treeNodes(*form)->indexOf(node));
         form->EditNodeMenuItemClick();
         return form->TreeView->findChild<QLineEdit *>();
     }
@@ -163,9 +163,9 @@ void TestNavigation::todayButtonTwice()
     QCOMPARE(titles(*j.form), QStringList({u"2000年11月20日"_s, u"メモ"_s}));
     QCOMPARE(j.form->ClientArea->activeSubWindow()->windowTitle(), u"2000年11月20日"_s);
     QCOMPARE(treeLines(*j.form), QStringList({u"2000年"_s, u" 11月"_s, u"  20日"_s}));
-    QCOMPARE(j.form->nodes()->shown(j.form->selectedNode()), u"20日"_s);
+    QCOMPARE(treeNodes(*j.form)->shown(j.form->selectedNode()), u"20日"_s);
     QCOMPARE(j.form->DateTimePicker->date(), QDate(1999, 1, 1));
-    QTRY_COMPARE(QApplication::focusWidget(), j.form->entryWindows().first()->Memo);
+    QTRY_COMPARE(QApplication::focusWidget(), entryWindows(*j.form).first()->Memo);
 }
 
 void TestNavigation::pickerRunsOnCalendarClose_data()
@@ -183,7 +183,7 @@ void TestNavigation::pickerRunsOnCalendarClose()
     Journal j;
     DatePicker *picker = j.form->DateTimePicker;
     picker->setDate(QDate(2001, 1, 5));
-    QVERIFY(j.form->entryWindows().isEmpty());
+    QVERIFY(entryWindows(*j.form).isEmpty());
 
     // Open the calendar with the drop-down button, as a person does.
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
@@ -198,7 +198,7 @@ void TestNavigation::pickerRunsOnCalendarClose()
     }
     QTRY_VERIFY(!picker->popup()->isVisible());
     QTRY_COMPARE(titles(*j.form), QStringList{title});
-    QCOMPARE(j.form->nodes()->shown(j.form->selectedNode()), title.mid(7));
+    QCOMPARE(treeNodes(*j.form)->shown(j.form->selectedNode()), title.mid(7));
 }
 
 void TestNavigation::pickerTypedChangeOpensNothing()
@@ -211,8 +211,8 @@ void TestNavigation::pickerTypedChangeOpensNothing()
     QTest::keyClick(picker, Qt::Key_Down);
     QCoreApplication::processEvents();
     QVERIFY(picker->date() != QDate(2000, 11, 20));
-    QVERIFY(j.form->entryWindows().isEmpty());
-    QVERIFY(j.form->nodes()->isEmpty());
+    QVERIFY(entryWindows(*j.form).isEmpty());
+    QVERIFY(treeNodes(*j.form)->isEmpty());
 }
 
 void TestNavigation::treeClick_data()
@@ -243,7 +243,7 @@ void TestNavigation::treeClick()
     j.click(node);
     QCOMPARE(j.form->selectedNode(), node);
     QCOMPARE(titles(*j.form), QStringList{title});
-    QCOMPARE(j.form->entryWindows().first()->Memo->text(), u"本文"_s);
+    QCOMPARE(entryWindows(*j.form).first()->Memo->text(), u"本文"_s);
     QCOMPARE(j.form->DateTimePicker->date(), picker);
     QVERIFY(j.folder.errors.isEmpty());
 }
@@ -253,11 +253,11 @@ void TestNavigation::clickOnEmptySpace()
     Journal j(Index);
     j.form->TreeView->expandAll();
     j.clickEmptySpace(); // nothing selected yet: nothing happens
-    QVERIFY(j.form->entryWindows().isEmpty());
+    QVERIFY(entryWindows(*j.form).isEmpty());
 
     TreeNode *day = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"20日"_s});
     j.click(day);
-    delete j.form->entryWindows().first();
+    delete entryWindows(*j.form).first();
     j.form->DateTimePicker->setDate(QDate(1999, 1, 1));
     j.clickEmptySpace();
     QCOMPARE(j.form->selectedNode(), day);
@@ -275,7 +275,7 @@ void TestNavigation::keyboardSelectionOpensNothing()
     QTest::keyClick(j.form->TreeView, Qt::Key_Up);
     QCoreApplication::processEvents();
     QVERIFY(j.form->selectedNode());
-    QVERIFY(j.form->entryWindows().isEmpty());
+    QVERIFY(entryWindows(*j.form).isEmpty());
 }
 
 void TestNavigation::failedOpenLeavesPicker()
@@ -299,14 +299,14 @@ void TestNavigation::newNodeMovesAtNextPaint()
     // Added at the end; nothing has painted since.
     QCOMPARE(treeLines(*j.form), QStringList({u"2000年"_s, u" 11月"_s, u"  20日"_s, u"  32日"_s, u"  5日"_s}));
     QTRY_COMPARE(treeLines(*j.form), QStringList({u"2000年"_s, u" 11月"_s, u"  5日"_s, u"  20日"_s, u"  32日"_s}));
-    QCOMPARE(j.form->nodes()->shown(j.form->selectedNode()), u"5日"_s);
+    QCOMPARE(treeNodes(*j.form)->shown(j.form->selectedNode()), u"5日"_s);
 }
 
 void TestNavigation::sortedPaintChangesNothing()
 {
     Journal j(sj(u"2000年\r\n\t9月\r\n\t10月\r\n1999年\r\n"_s));
     QTRY_COMPARE(treeLines(*j.form), QStringList({u"1999年"_s, u"2000年"_s, u" 9月"_s, u" 10月"_s}));
-    QSignalSpy layouts(j.form->nodes(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy layouts(treeNodes(*j.form), &QAbstractItemModel::layoutChanged);
     PaintCounter paints;
     j.form->installEventFilter(&paints);
     j.form->repaint();
@@ -327,13 +327,13 @@ void TestNavigation::sortKeepsEditingAndSelection()
     QTRY_VERIFY(editor->isVisible());
     // A node added elsewhere moves at the next paint; the edit goes on.
     TreeNode *month = nodeAt(*j.form, {u"2000年"_s, u"11月"_s});
-    j.form->nodes()->add(month, sj(u"1日"_s));
+    treeNodes(*j.form)->add(month, sj(u"1日"_s));
     QTRY_COMPARE(treeLines(*j.form).at(2), u"  1日"_s);
     QVERIFY(editor->isVisible());
     QCOMPARE(j.form->selectedNode(), day);
     editor->setText(u"31日"_s);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(j.form->nodes()->shown(day), u"31日"_s);
+    QTRY_COMPARE(treeNodes(*j.form)->shown(day), u"31日"_s);
 }
 
 void TestNavigation::deleteAsksFirst_data()
@@ -350,7 +350,7 @@ void TestNavigation::deleteAsksFirst()
     j.folder.write(u"2000年11月20日.TXT"_s, "kept"_ba);
     j.form->SelectDateNode(QDate(2000, 11, 20));
     j.form->OpenDateEntry(QDate(2000, 11, 20));
-    j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(nodeAt(*j.form, {u"2000年"_s})));
+    j.form->TreeView->setCurrentIndex(treeNodes(*j.form)->indexOf(nodeAt(*j.form, {u"2000年"_s})));
     BoxSeen dialog;
     ModalAnswer question(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *widget) {
         auto *box = static_cast<QMessageBox *>(widget);
@@ -431,10 +431,11 @@ void TestNavigation::renameRefusesWhatTheIndexCannotHold()
     TreeNode *day = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"20日"_s});
     QLineEdit *editor = j.startEditing(day);
     QVERIFY(editor);
+    QSignalSpy refused(treeNodes(*j.form), &TreeNodes::textRefused);
     editor->setText(u"20日 \U0001F600"_s);
     QTest::keyClick(editor, Qt::Key_Return); // the view commits once events run
-    QTRY_VERIFY(j.form->lastNotice().contains(u"\U0001F600"_s));
-    QCOMPARE(j.form->nodes()->shown(day), u"20日"_s);
+    QTRY_VERIFY(!refused.isEmpty() && refused.last()[0].toString().contains(u"\U0001F600"_s));
+    QCOMPARE(treeNodes(*j.form)->shown(day), u"20日"_s);
 }
 
 void TestNavigation::rightClickOffersCommandsWithoutSelecting()
@@ -443,9 +444,9 @@ void TestNavigation::rightClickOffersCommandsWithoutSelecting()
     j.form->TreeView->expandAll();
     TreeNode *day = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"20日"_s});
     TreeNode *other = nodeAt(*j.form, {u"2000年"_s, u"11月"_s, u"32日"_s});
-    j.form->TreeView->setCurrentIndex(j.form->nodes()->indexOf(day));
+    j.form->TreeView->setCurrentIndex(treeNodes(*j.form)->indexOf(day));
     const auto rightClick = [&](TreeNode *node) {
-        const QRect rect = j.form->TreeView->visualRect(j.form->nodes()->indexOf(node));
+        const QRect rect = j.form->TreeView->visualRect(treeNodes(*j.form)->indexOf(node));
         QTest::mouseClick(j.form->TreeView->viewport(), Qt::RightButton, {}, rect.center());
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rect.center(),
                                     j.form->TreeView->viewport()->mapToGlobal(rect.center()));
@@ -464,7 +465,7 @@ void TestNavigation::rightClickOffersCommandsWithoutSelecting()
     QCOMPARE(j.form->selectedNode(), day);
     QCOMPARE(j.form->PopupMenu->actions(), QList<QAction *>({j.form->DeleteNodeMenuItem, j.form->EditNodeMenuItem}));
     j.form->PopupMenu->hide();
-    QVERIFY(j.form->entryWindows().isEmpty());
+    QVERIFY(entryWindows(*j.form).isEmpty());
 }
 
 QTEST_MAIN(TestNavigation)

@@ -47,7 +47,7 @@ const QString InMonth = u"11月/2000年11月20日.TXT"_s;
 TMemoForm *openDay(TMainForm &form)
 {
     form.OpenDateEntry(QDate(2000, 11, 20));
-    return form.entryWindows().last();
+    return entryWindows(form).last();
 }
 
 // Typing at the end of the text, as a person does: keys for ASCII, what
@@ -342,7 +342,7 @@ void TestOutside::conflictFileRefusesTyping()
     journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t"_s + label + u"\r\n"_s));
     TMainForm form(journal.root());
     form.OpenEntry(sj(u"2000年11月"_s + label));
-    TMemoForm *entry = form.entryWindows().last();
+    TMemoForm *entry = entryWindows(form).last();
     QVERIFY(entry->isReadOnly());
     QVERIFY(noticeShown(entry));
     QVERIFY(entry->NoticeLabel->text().contains(file));

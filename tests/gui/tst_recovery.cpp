@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -40,7 +41,7 @@ const QString Day = u"2000年11月20日.TXT"_s;
 TMemoForm *openDay(TMainForm &form, QDate date = QDate(2000, 11, 20))
 {
     form.OpenDateEntry(date);
-    return form.entryWindows().last();
+    return entryWindows(form).last();
 }
 
 // What an earlier run of the program left for the entry of 20 November.
@@ -152,7 +153,7 @@ void TestRecovery::failedCloseKeepsTheWindow()
     if (failure == Failure::NameTooLong) {
         const QString title = u"とても長い題名"_s.repeated(20);
         form.OpenEntry(sj(title));
-        entry = form.entryWindows().last();
+        entry = entryWindows(form).last();
         file = title + u".TXT"_s;
     } else {
         entry = openDay(form);
@@ -301,7 +302,7 @@ void TestRecovery::restoreOffersEveryCopy()
     QVERIFY(dialog.differenceOf(0).contains(u"- saved\n+ saved and unsaved\n"_s));
 
     dialog.restoreRow(0);
-    TMemoForm *entry = form.entryWindows().value(0);
+    TMemoForm *entry = entryWindows(form).value(0);
     QVERIFY(entry);
     QCOMPARE(entry->Memo->text(), u"saved and unsaved"_s);
     QVERIFY(entry->Memo->modified());
@@ -338,7 +339,7 @@ void TestRecovery::restoreKeepsAFileChangedMeanwhile()
     QCOMPARE(side.size(), 1);
     QVERIFY(notice.contains(side[0]));
     QCOMPARE(journal.read(side[0]), "written by a sync tool"_ba);
-    TMemoForm *entry = form.entryWindows().value(0);
+    TMemoForm *entry = entryWindows(form).value(0);
     QCOMPARE(entry->Memo->text(), u"mine"_s);
     QVERIFY(entry->NoticeLabel->isVisibleTo(entry));
 }
@@ -388,12 +389,15 @@ void TestRecovery::labelsThatWouldBreakTheIndex()
     journal.write(u"Quillory.qix"_s, sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s));
     {
         TMainForm form(journal.root());
-        TreeNode *day = form.nodes()->roots().front()->children.front()->children.front().get();
-        QVERIFY(!form.nodes()->setData(form.nodes()->indexOf(day), label, Qt::EditRole));
+        TreeNodes *nodes = treeNodes(form);
+        TreeNode *day = nodes->roots().front()->children.front()->children.front().get();
+        QSignalSpy refused(nodes, &TreeNodes::textRefused);
+        QVERIFY(!nodes->setData(nodes->indexOf(day), label, Qt::EditRole));
         QCOMPARE(day->text, sj(u"20日"_s));
-        QVERIFY(form.lastNotice().contains(notice));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused[0][0].toString().contains(notice));
         // A tab inside the label is fine: only a leading one moves it down.
-        QVERIFY(form.nodes()->setData(form.nodes()->indexOf(day), u"20日\t晴れ"_s, Qt::EditRole));
+        QVERIFY(nodes->setData(nodes->indexOf(day), u"20日\t晴れ"_s, Qt::EditRole));
     }
     QCOMPARE(journal.read(u"Quillory.qix"_s), sj(u"2000年\r\n\t11月\r\n\t\t20日\t晴れ\r\n"_s));
 }

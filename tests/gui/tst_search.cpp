@@ -90,13 +90,13 @@ struct Searching
 
     QString selectedTreeTitle() const
     {
-        const TreeNode *node = form->nodes()->node(form->TreeView->currentIndex());
+        const TreeNode *node = treeNodes(*form)->node(form->TreeView->currentIndex());
         return node ? Cp932::decode(TreeNodes::title(node)) : QString();
     }
 
     TMemoForm *window(const QString &title) const
     {
-        for (TMemoForm *f : form->entryWindows()) {
+        for (TMemoForm *f : entryWindows(*form)) {
             if (f->windowTitle() == title)
                 return f;
         }
@@ -167,7 +167,7 @@ void TestSearch::enterOpensTheFirstMatchSelected()
     QTest::keyClick(s.form->SearchEdit, Qt::Key_Return);
     TMemoForm *w = s.window(u"2000年11月19日"_s);
     QVERIFY(w);
-    QCOMPARE(s.form->entryWindows().size(), 1);
+    QCOMPARE(entryWindows(*s.form).size(), 1);
     const QTextCursor cursor = w->Memo->textCursor();
     QCOMPARE(cursor.selectedText(), u"散歩"_s);
     QCOMPARE(cursor.selectionStart(), 14); // the first of the two, after the line break

@@ -53,11 +53,11 @@ void TestStartUp::firstStartInEmptyFolder()
     JournalFolder journal;
     auto form = std::make_unique<TMainForm>(journal.root());
     StartUp::dayChangeCheck(*form);
-    QVERIFY(form->nodes()->isEmpty());
+    QVERIFY(treeNodes(*form)->isEmpty());
     QCOMPARE(form->DateTimePicker->date(), QDate(2000, 11, 20));
     QCOMPARE(form->FontSizeEdit->text(), QString());
     QVERIFY(!form->WordWrapViewMenuItem->isChecked());
-    QVERIFY(form->entryWindows().isEmpty());
+    QVERIFY(entryWindows(*form).isEmpty());
     QCOMPARE(form->windowTitle(), u"Quillory"_s);
     QVERIFY(!journal.exists(u"Quillory.ini"_s));
 
@@ -102,15 +102,15 @@ void TestStartUp::dayChange()
     StartUp::dayChangeCheck(form);
 
     if (!opens) {
-        QVERIFY(form.entryWindows().isEmpty());
+        QVERIFY(entryWindows(form).isEmpty());
         QCOMPARE(treeLines(form), QStringList({u"2000年"_s, u" 11月"_s, u"  19日"_s}));
         return;
     }
-    QCOMPARE(form.entryWindows().size(), 1);
-    QCOMPARE(form.entryWindows().first()->Title(), sj(u"2000年11月20日"_s));
-    QCOMPARE(form.entryWindows().first()->windowTitle(), u"2000年11月20日"_s);
+    QCOMPARE(entryWindows(form).size(), 1);
+    QCOMPARE(entryWindows(form).first()->Title(), sj(u"2000年11月20日"_s));
+    QCOMPARE(entryWindows(form).first()->windowTitle(), u"2000年11月20日"_s);
     QCOMPARE(treeLines(form), QStringList({u"2000年"_s, u" 11月"_s, u"  19日"_s, u"  20日"_s}));
-    QCOMPARE(form.nodes()->shown(form.selectedNode()), u"20日"_s);
+    QCOMPARE(treeNodes(form)->shown(form.selectedNode()), u"20日"_s);
     QVERIFY(journal.errors.isEmpty());
 }
 
@@ -121,8 +121,8 @@ void TestStartUp::dayChangeLoadsTodaysFile()
     journal.write(u"11月/2000年11月20日.TXT"_s, sj(u"晴れ\r\n散歩"_s));
     TMainForm form(journal.root());
     StartUp::dayChangeCheck(form);
-    QCOMPARE(form.entryWindows().size(), 1);
-    TMemoForm *entry = form.entryWindows().first();
+    QCOMPARE(entryWindows(form).size(), 1);
+    TMemoForm *entry = entryWindows(form).first();
     QCOMPARE(entry->Memo->text(), u"晴れ\n散歩"_s);
     QCOMPARE(entry->FileName(), u"11月/2000年11月20日.TXT"_s);
     QVERIFY(entry->isMaximized());
@@ -204,7 +204,7 @@ void TestStartUp::memoSettings()
     QCOMPARE(journal.read(u"Quillory.ini"_s), iniAfter);
 
     form.OpenEntry(sj(u"2000年11月20日"_s));
-    TMemoForm *entry = form.entryWindows().first();
+    TMemoForm *entry = entryWindows(form).first();
     QCOMPARE(entry->Memo->lineWrapMode() == QPlainTextEdit::WidgetWidth, wrap);
     QCOMPARE(entry->Memo->horizontalScrollBarPolicy(), wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     if (fontSizeText.toInt() > 0)
@@ -264,15 +264,15 @@ void TestStartUp::imageRule()
     journal.write(u"Quillory.qix"_s, "a\n\tb\n\t\tc\n\t\t\td\nz\n"_ba);
     TMainForm form(journal.root());
     QList<int> images;
-    form.nodes()->forEach([&](TreeNode *n) {
+    treeNodes(form)->forEach([&](TreeNode *n) {
         QCOMPARE(n->selectedIndex, n->imageIndex);
         images.append(n->imageIndex);
     });
     QCOMPARE(images, QList<int>({0, 1, 2, 3, 0}));
     const QModelIndex deep =
-        form.nodes()->indexOf(form.nodes()->roots().front()->children[0]->children[0]->children[0].get());
-    QVERIFY(form.nodes()->data(deep, Qt::DecorationRole).isNull());
-    QVERIFY(!form.nodes()->data(deep.parent(), Qt::DecorationRole).isNull());
+        treeNodes(form)->indexOf(treeNodes(form)->roots().front()->children[0]->children[0]->children[0].get());
+    QVERIFY(treeNodes(form)->data(deep, Qt::DecorationRole).isNull());
+    QVERIFY(!treeNodes(form)->data(deep.parent(), Qt::DecorationRole).isNull());
 }
 
 void TestStartUp::damagedIndexIsKeptBeside_data()
@@ -326,7 +326,7 @@ void TestStartUp::shutdownFailureSkipsNothing()
     {
         TMainForm form(journal.root());
         form.OpenEntry(sj(u"メモ"_s));
-        form.entryWindows().first()->Memo->insertPlainText(u"残す"_s);
+        entryWindows(form).first()->Memo->insertPlainText(u"残す"_s);
     }
     QCOMPARE(journal.errors, QStringList{u"ファイル Quillory.qix を作成できません."_s});
     QCOMPARE(journal.read(u"メモ.TXT"_s), sj(u"残す"_s));

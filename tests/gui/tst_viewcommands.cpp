@@ -318,7 +318,7 @@ void TestViewCommands::wordWrap()
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->text(), u"unsaved"_s);
     QVERIFY(memo->modified());
-    delete form.entryWindows().first();
+    delete entryWindows(form).first();
     QCOMPARE(journal.read(u"2000年11月20日.TXT"_s), "unsaved"_ba);
 }
 
@@ -334,7 +334,7 @@ void TestViewCommands::arrangeWindows()
         openEntry(form, QDate(2000, 11, d));
     form.TileWindowMenuItem->trigger();
     const QRect area = form.ClientArea->viewport()->rect();
-    const QList<TMemoForm *> windows = form.entryWindows();
+    const QList<TMemoForm *> windows = entryWindows(form);
     for (TMemoForm *w : windows) {
         QVERIFY(!w->isMaximized());
         QCOMPARE(w->geometry().width(), area.width());
