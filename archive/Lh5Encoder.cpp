@@ -1,6 +1,7 @@
 #include "archive/Lh5Encoder.h"
 
 #include "archive/Lh5Costs.h"
+#include "platform/Machine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,14 +66,6 @@ bool finishStream(BitWriter &bits, Lh5Block &pending, Lh5Block &last, const quin
     return false;
 }
 
-int machineThreads()
-{
-    // Asking costs a read of a system file: once is enough.
-    static const int threads =
-        int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(Lh5Encoder::MaxThreads)));
-    return threads;
-}
-
 } // namespace
 
 // One piece on its way through: where its bytes are, and what became of them.
@@ -103,7 +96,7 @@ Lh5Encoder::Lh5Encoder(const Settings &settings)
 
 int Lh5Encoder::threadCount(qint64 pieces) const
 {
-    const int wanted = m_settings.threads > 0 ? m_settings.threads : machineThreads();
+    const int wanted = m_settings.threads > 0 ? m_settings.threads : std::min(Machine::threads(), MaxThreads);
     return int(std::min<qint64>(wanted, pieces));
 }
 
