@@ -5,6 +5,7 @@
 #include "archive/OldArchive.h"
 #include "archive/PackingPool.h"
 #include "platform/AppError.h"
+#include "platform/Machine.h"
 #include "platform/SideTask.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace Quillory {
@@ -46,12 +46,6 @@ bool isSuffixPattern(QStringView pattern)
     });
 }
 
-int machineThreads()
-{
-    static const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    return threads;
-}
-
 } // namespace
 
 // The command line taken apart: command, switches, archive, patterns.
@@ -70,7 +64,7 @@ Archiver::Archiver(QString workingDirectory, NameEncoder encodeName)
 
 int Archiver::threads() const
 {
-    return m_threads > 0 ? m_threads : machineThreads();
+    return m_threads > 0 ? m_threads : Machine::threads();
 }
 
 Archiver::Result Archiver::run(const QString &commandLine)

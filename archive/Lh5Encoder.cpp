@@ -1,16 +1,14 @@
 #include "archive/Lh5Encoder.h"
 
 #include "archive/Lh5Costs.h"
+#include "archive/PackingPool.h"
+#include "platform/Machine.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <optional>
 
 namespace Quillory {
 
@@ -65,14 +63,6 @@ bool finishStream(BitWriter &bits, Lh5Block &pending, Lh5Block &last, const quin
     return false;
 }
 
-int machineThreads()
-{
-    // Asking costs a read of a system file: once is enough.
-    static const int threads =
-        int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(Lh5Encoder::MaxThreads)));
-    return threads;
-}
-
 } // namespace
 
 // One piece on its way through: where its bytes are, and what became of them.
@@ -84,7 +74,8 @@ struct Lh5Encoder::Slot
     qsizetype start = 0; // of the piece, within data
     qsizetype end = 0;
     bool last = false; // the last piece of the input
-    Piece *piece = nullptr;
+    bool loaded = false; // false: the input could not be read
+    std::unique_ptr<Piece> piece;
 };
 
 Lh5Encoder::Lh5Encoder()
@@ -103,7 +94,7 @@ Lh5Encoder::Lh5Encoder(const Settings &settings)
 
 int Lh5Encoder::threadCount(qint64 pieces) const
 {
-    const int wanted = m_settings.threads > 0 ? m_settings.threads : machineThreads();
+    const int wanted = m_settings.threads > 0 ? m_settings.threads : std::min(Machine::threads(), MaxThreads);
     return int(std::min<qint64>(wanted, pieces));
 }
 
@@ -219,164 +210,59 @@ void Lh5Encoder::encodePiece(const quint8 *data, qsizetype size, qsizetype start
 Lh5Encoder::Outcome Lh5Encoder::runPieces(qint64 count, int ahead, Scratch &scratch, const Load &load, const Join &join,
                                           const Progress &progress) const
 {
-    auto pieceStart = [](qint64 i) { return i * PieceBytes; };
-    const int threads = threadCount(count);
-
-    if (threads <= 1) {
-        // Piece after piece on this thread, with the buffers it keeps.
-        for (qint64 i = 0; i < count; ++i) {
-            Slot slot;
-            slot.piece = &scratch.piece;
-            slot.last = i + 1 == count;
-            if (!load(i, slot))
-                return Outcome::InputFailed;
-            bool stopped = false;
-            const qint64 before = pieceStart(i);
-            auto blockDone = [&](qint64 bytes) {
-                stopped = progress && !progress(before + bytes);
-                return !stopped;
-            };
-            encodePiece(slot.data, slot.size, slot.start, slot.end, i + 1 == count, scratch.finder, *slot.piece,
-                        progress ? std::function<bool(qint64)>(blockDone) : std::function<bool(qint64)>());
-            if (stopped || !join(slot))
-                return Outcome::Cancelled;
-        }
-        return Outcome::Packed;
-    }
-
-    // Helpers take the pieces in order, never more than `ahead` beyond the
-    // oldest one not yet joined; this thread joins them in order and tells
-    // the caller how far they all are, whichever thread finished a block.
-    struct InFlight
-    {
+    using Pool = PackingPool<Slot, Scratch>;
+    // Input bytes packed so far, whichever thread packed them: the caller
+    // hears how far they all are, not only the pieces it packs itself.
+    std::atomic<qint64> done{0};
+    auto pack = [&](qint64 i, Scratch &mine, const Pool::Admit &admit) {
         Slot slot;
-        Piece piece;
-        std::atomic<qint64> done{0};
-        bool finished = false;
+        // Buffers an earlier piece left: the caller's scratch gets each
+        // piece back once it is joined.
+        slot.piece = mine.piece ? std::move(mine.piece) : std::make_unique<Piece>();
+        slot.last = i + 1 == count;
+        slot.loaded = load(i, slot);
+        if (!slot.loaded)
+            return slot;
+        qint64 told = 0;
+        auto blockDone = [&](qint64 bytes) {
+            done += bytes - told;
+            told = bytes;
+            return admit.progressed();
+        };
+        encodePiece(slot.data, slot.size, slot.start, slot.end, slot.last, mine.finder, *slot.piece, blockDone);
+        done += slot.end - slot.start - told;
+        return slot;
     };
-    std::vector<std::unique_ptr<InFlight>> flights(std::size_t(std::min<qint64>(count, ahead)));
-    for (auto &flight : flights)
-        flight = std::make_unique<InFlight>();
-    std::mutex lock;
-    std::condition_variable changed;
-    qint64 next = 0; // the next piece a helper takes
-    qint64 joined = 0; // pieces joined so far
-    bool stop = false;
-    bool inputFailed = false;
-    std::exception_ptr failure;
-
-    auto help = [&] {
-        Lh5MatchFinder finder;
-        for (;;) {
-            qint64 i = 0;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stop || next >= count || next < joined + qint64(flights.size()); });
-                if (stop || next >= count)
-                    return;
-                i = next++;
-            }
-            InFlight &flight = *flights[std::size_t(i % qint64(flights.size()))];
-            try {
-                flight.slot = Slot();
-                flight.slot.piece = &flight.piece;
-                flight.slot.last = i + 1 == count;
-                if (!load(i, flight.slot)) {
-                    const std::lock_guard<std::mutex> guard(lock);
-                    inputFailed = true;
-                    stop = true;
-                    changed.notify_all();
-                    return;
-                }
-                auto blockDone = [&](qint64 bytes) {
-                    flight.done = bytes;
-                    const std::lock_guard<std::mutex> guard(lock);
-                    changed.notify_all();
-                    return !stop;
-                };
-                encodePiece(flight.slot.data, flight.slot.size, flight.slot.start, flight.slot.end, i + 1 == count,
-                            finder, flight.piece, blockDone);
-            } catch (...) {
-                const std::lock_guard<std::mutex> guard(lock);
-                if (!failure)
-                    failure = std::current_exception();
-                stop = true;
-                changed.notify_all();
-                return;
-            }
-            const std::lock_guard<std::mutex> guard(lock);
-            flight.finished = true;
-            changed.notify_all();
-        }
-    };
-
-    std::vector<std::thread> helpers;
-    for (int h = 0; h < threads; ++h) {
-        try {
-            helpers.emplace_back(help);
-        } catch (const std::system_error &) {
-            if (helpers.empty())
-                throw;
-            break; // no more threads to be had: fewer hands, same result
-        }
+    qint64 reported = 0;
+    Pool::Waiting waiting;
+    if (progress) {
+        waiting = [&] {
+            const qint64 now = done;
+            if (now == reported)
+                return true;
+            reported = now;
+            return progress(now);
+        };
     }
-    auto finishAll = [&] {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            stop = true;
-            changed.notify_all();
-        }
-        for (std::thread &helper : helpers)
-            helper.join();
-    };
 
-    bool cancelled = false;
-    try {
-        qint64 reported = -1;
-        std::unique_lock<std::mutex> guard(lock);
-        while (joined < count && !stop) {
-            InFlight &oldest = *flights[std::size_t(joined % qint64(flights.size()))];
-            if (oldest.finished) {
-                oldest.finished = false;
-                guard.unlock();
-                const bool joinedWell = join(oldest.slot);
-                guard.lock();
-                if (!joinedWell) {
-                    cancelled = true;
-                    break;
-                }
-                oldest.done = 0;
-                ++joined;
-                changed.notify_all(); // room for another piece
-                continue;
-            }
-            // Whole pieces joined plus the blocks of those in hand.
-            qint64 sum = pieceStart(joined);
-            for (qint64 i = joined; i < std::min(next, count); ++i)
-                sum += flights[std::size_t(i % qint64(flights.size()))]->done;
-            if (progress && sum != reported) {
-                reported = sum;
-                guard.unlock();
-                const bool goOn = progress(sum);
-                guard.lock();
-                if (!goOn) {
-                    cancelled = true;
-                    break;
-                }
-                continue;
-            }
-            changed.wait(guard);
-        }
-    } catch (...) {
-        finishAll();
-        throw;
+    // Jobs never ask for room: `ahead` alone bounds what is held. Alone,
+    // this thread packs the pieces in turn; beside helpers it only takes,
+    // as a piece takes long and few are let ahead of the oldest.
+    const int threads = threadCount(count);
+    Pool pool(count, threads, ahead, std::numeric_limits<qint64>::max(), pack,
+              threads > 1 ? Pool::Taker::OnlyTakes : Pool::Taker::Helps, scratch);
+    for (qint64 i = 0; i < count; ++i) {
+        std::optional<Slot> slot = pool.take(i, waiting);
+        if (!slot)
+            return Outcome::Cancelled;
+        if (!slot->loaded)
+            return Outcome::InputFailed;
+        const bool joined = join(*slot);
+        scratch.piece = std::move(slot->piece);
+        if (!joined)
+            return Outcome::Cancelled;
     }
-    finishAll();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (inputFailed)
-        return Outcome::InputFailed;
-    return cancelled ? Outcome::Cancelled : Outcome::Packed;
+    return Outcome::Packed;
 }
 
 Lh5Encoder::Result Lh5Encoder::encodeHere(QByteArrayView input, Scratch &scratch, const Progress &progress) const
@@ -415,8 +301,8 @@ Lh5Encoder::Result Lh5Encoder::encodeHere(QByteArrayView input, Scratch &scratch
     }
     result.packed = bits.take();
     // The blocks go back to the scratch, with the room they made.
-    std::swap(pending, scratch.piece.pending);
-    std::swap(last, scratch.piece.current);
+    std::swap(pending, scratch.piece->pending);
+    std::swap(last, scratch.piece->current);
     if (progress && !progress(size))
         result.outcome = Outcome::Cancelled;
     return result;

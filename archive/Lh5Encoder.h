@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace Quillory {
 
@@ -81,7 +82,7 @@ public:
     struct Scratch
     {
         Lh5MatchFinder finder;
-        Piece piece;
+        std::unique_ptr<Piece> piece;
         BitWriter stream;
     };
 
@@ -127,8 +128,8 @@ private:
     using Join = std::function<bool(Slot &slot)>;
 
     // Packs `count` pieces: `load` makes piece i's bytes available (on any
-    // thread), `join` takes finished pieces in order (on this one). With
-    // more than one thread, at most `ahead` pieces are held at a time.
+    // thread), `join` takes finished pieces in order (on this one). At most
+    // `ahead` pieces are held at a time.
     Outcome runPieces(qint64 count, int ahead, Scratch &scratch, const Load &load, const Join &join,
                       const Progress &progress) const;
     Result encodeHere(QByteArrayView data, Scratch &scratch, const Progress &progress) const;

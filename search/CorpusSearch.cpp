@@ -1,12 +1,12 @@
 #include "search/CorpusSearch.h"
 
+#include "platform/Machine.h"
 #include "platform/SideTask.h"
 #include "search/TextFold.h"
 #include "search/WordMatcher.h"
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 namespace Quillory {
 
@@ -127,7 +127,7 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
     for (const auto &chunk : snapshot.chunks)
         totalChars += chunk->text.size();
     if (threads <= 0)
-        threads = totalChars >= MinCharsForTwoThreads && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+        threads = totalChars >= MinCharsForTwoThreads && Machine::threads() > 1 ? 2 : 1;
     size_t split = count;
     if (threads > 1 && count > 1) {
         size_t before = 0;

@@ -54,6 +54,16 @@ Lh5Encoder::Settings withThreads(int threads)
     return settings;
 }
 
+// Input of two pieces is packed on one thread, on two, and on more
+// threads than it has pieces.
+void addThreadRows()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("two threads") << 2;
+    QTest::newRow("more threads than pieces") << 4;
+}
+
 } // namespace
 
 class TestLh5Encoder final : public QObject
@@ -178,16 +188,36 @@ private Q_SLOTS:
             QVERIFY(out.consumed.size() <= failReadAt);
     }
 
+    // A failure met while a piece is packed (out of memory, say) reaches
+    // the caller, whichever thread met it, with nothing of the pieces
+    // after it handed on.
+    void failureInAPieceReachesTheCaller_data() { addThreadRows(); }
+    void failureInAPieceReachesTheCaller()
+    {
+        QFETCH(int, threads);
+        const QByteArray data = varied(2 * Lh5Encoder::PieceBytes + 300000);
+        const qint64 failAt = Lh5Encoder::PieceBytes + 100; // in the second piece
+        auto read = [&](qint64 offset, char *into, qsizetype size) {
+            if (failAt >= offset && failAt < offset + size)
+                throw std::bad_alloc();
+            std::copy_n(data.constData() + offset, size, into);
+            return true;
+        };
+        auto write = [](QByteArrayView) { return true; };
+        QByteArray consumed;
+        auto consume = [&](QByteArrayView input) { consumed.append(input); };
+        const Lh5Encoder encoder(withThreads(threads));
+        qint64 packedBytes = 0;
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc,
+                                 encoder.encodeStream(data.size(), read, write, consume, {}, &packedBytes));
+        QVERIFY(consumed.size() <= failAt);
+        QVERIFY(data.startsWith(consumed));
+    }
+
     // Progress comes from the calling thread alone, however the pieces are
     // shared out: helper threads that take every piece must not leave the
     // caller silent until the end.
-    void progressAndCancel_data()
-    {
-        QTest::addColumn<int>("threads");
-        QTest::newRow("one thread") << 1;
-        QTest::newRow("two threads") << 2;
-        QTest::newRow("more threads than pieces") << 4;
-    }
+    void progressAndCancel_data() { addThreadRows(); }
     void progressAndCancel()
     {
         QFETCH(int, threads);
