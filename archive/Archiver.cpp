@@ -5,18 +5,21 @@
 #include "archive/OldArchive.h"
 #include "archive/PackingPool.h"
 #include "platform/AppError.h"
+#include "platform/FolderWalk.h"
 #include "platform/Machine.h"
 #include "platform/SideTask.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace Quillory {
 
@@ -74,7 +77,7 @@ Archiver::Result Archiver::run(const QString &commandLine)
 
 Archiver::Result Archiver::run(const QStringList &words)
 {
-    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0};
+    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0, {}};
     const Command command = parseCommand(words);
     const QString archivePath = QDir::cleanPath(QDir(m_workingDirectory).absoluteFilePath(command.archiveName));
 
@@ -82,17 +85,20 @@ Archiver::Result Archiver::run(const QStringList &words)
     // its failures count only once the scan has gone well.
     std::optional<OldArchive> old;
     SideTask reading([&] { old.emplace(archivePath, command.archiveName); });
-    std::optional<QList<Source>> sources = collectSources(command, archivePath);
+    QList<LeftOut> leftOut;
+    std::optional<QList<Source>> sources = collectSources(command, archivePath, leftOut);
     if (!sources)
         return cancelled;
-    storePaths(*sources);
+    storePaths(*sources, leftOut);
     reading.wait();
 
     ArchiveOutput out(archivePath, command.archiveName);
-    const Result result = pack(*old, *sources, out);
+    Result result = pack(*old, *sources, out);
     if (result.status == Result::Status::Done) {
         old->close();
         out.commit();
+        std::sort(leftOut.begin(), leftOut.end(), [](const LeftOut &a, const LeftOut &b) { return a.path < b.path; });
+        result.leftOut = std::move(leftOut);
     }
     return result;
 }
@@ -122,8 +128,8 @@ Archiver::Command Archiver::parseCommand(const QStringList &words)
     return command;
 }
 
-std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &command,
-                                                                const QString &archivePath) const
+std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &command, const QString &archivePath,
+                                                                QList<LeftOut> &leftOut) const
 {
     Progress progress;
     if (!report(progress))
@@ -154,34 +160,83 @@ std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &c
                || std::any_of(paths.begin(), paths.end(),
                               [&](const QRegularExpression &p) { return p.match(relative).hasMatch(); });
     };
-    // A temporary file of an earlier run that never finished
-    // ("Quillory.lzh.AbC123") is as much not wanted as the archive itself.
     const qsizetype archiveCut = archivePath.lastIndexOf(u'/');
     const QStringView archiveFolder = QStringView(archivePath).first(archiveCut);
     const QString archiveName = archivePath.sliced(archiveCut + 1);
     const QRegularExpression leftOver(
         QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(archiveName)));
 
-    // Paths come from the iterator as the base, a slash and the path
-    // below it: the relative path is their tail, no file system call.
-    const qsizetype baseLength = m_workingDirectory.size() + (m_workingDirectory.endsWith(u'/') ? 0 : 1);
-    QDirIterator it(m_workingDirectory, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    command.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    // The working directory without a slash at its end ("" for "/"), as
+    // the archive's folder is.
+    const QString base = m_workingDirectory.endsWith(u'/') ? m_workingDirectory.chopped(1) : m_workingDirectory;
+    // The walk, folder by folder: each folder's open descriptor, its path
+    // as shown and in bytes (empty or ending in a slash).
+    struct Pending
+    {
+        std::unique_ptr<FolderWalk> folder;
+        QString shown;
+        QByteArray bytes;
+    };
+    std::vector<Pending> pending;
+    pending.push_back({std::make_unique<FolderWalk>(QFile::encodeName(m_workingDirectory)), QString(), QByteArray()});
     QList<Source> sources;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.sliced(baseLength);
-        const QString name = it.fileName();
-        if (!wanted(name, relative) || path == archivePath)
+    while (!pending.empty()) {
+        const Pending here = std::move(pending.back());
+        pending.pop_back();
+        if (!here.folder->isOpen()) {
+            leftOut.append({here.shown.isEmpty() ? QStringLiteral(".") : here.shown.chopped(1),
+                            LeftOut::Reason::Unreadable});
             continue;
-        if (name.startsWith(archiveName) && QStringView(path).first(path.size() - name.size() - 1) == archiveFolder
-            && leftOver.match(name).hasMatch())
-            continue;
-        sources.append({relative, {}, LhaMember::CodePage932});
-        if (sources.size() % ScanReportEvery == 0) {
-            progress.filesFound = int(sources.size());
-            if (!report(progress))
-                return std::nullopt;
+        }
+        for (const FolderWalk::Entry &entry : here.folder->entries()) {
+            using Kind = FolderWalk::Kind;
+            const QString name = FolderWalk::textOf(entry.name);
+            const QString relative = here.shown + name;
+            switch (entry.kind) {
+            case Kind::Folder:
+                if (command.recursive)
+                    pending.push_back({std::make_unique<FolderWalk>(*here.folder, entry.name), relative + u'/',
+                                       here.bytes + entry.name + '/'});
+                continue;
+            case Kind::DotFolder:
+                if (command.recursive)
+                    leftOut.append({relative, LeftOut::Reason::DotFolder});
+                continue;
+            case Kind::Link: {
+                // A link is never followed; the person hears of each one
+                // the backup would have taken: a file's name that matches,
+                // a folder the scan would have walked. Telling which it is
+                // looks at the target, never opens it.
+                bool taken = wanted(name, relative);
+                struct stat target;
+                if (!taken && command.recursive)
+                    taken = ::fstatat(here.folder->fd(), entry.name.constData(), &target, 0) == 0
+                            && S_ISDIR(target.st_mode);
+                if (taken)
+                    leftOut.append({relative, LeftOut::Reason::Link});
+                continue;
+            }
+            case Kind::Special:
+                if (wanted(name, relative))
+                    leftOut.append({relative, LeftOut::Reason::Special});
+                continue;
+            case Kind::File:
+                break;
+            }
+            if (!wanted(name, relative))
+                continue;
+            // The archive itself, and a temporary file of an earlier run
+            // that never finished ("Quillory.lzh.AbC123").
+            if (name.startsWith(archiveName)
+                && base + (here.shown.isEmpty() ? QString() : u'/' + here.shown.chopped(1)) == archiveFolder
+                && (name == archiveName || leftOver.match(name).hasMatch()))
+                continue;
+            sources.append({relative, here.bytes + entry.name, {}, LhaMember::CodePage932});
+            if (sources.size() % ScanReportEvery == 0) {
+                progress.filesFound = int(sources.size());
+                if (!report(progress))
+                    return std::nullopt;
+            }
         }
     }
     std::sort(sources.begin(), sources.end(),
@@ -192,7 +247,7 @@ std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &c
     return sources;
 }
 
-void Archiver::storePaths(QList<Source> &sources) const
+void Archiver::storePaths(QList<Source> &sources, QList<LeftOut> &leftOut) const
 {
     // The parts of a folder, each followed by a slash; nothing when the
     // code page cannot hold one of them.
@@ -205,6 +260,29 @@ void Archiver::storePaths(QList<Source> &sources) const
             bytes.append(*encoded).append('/');
         }
         return bytes;
+    };
+    // A path with a name that is no UTF-8 holds code page 932 bytes, as
+    // files copied from the original system have: those names go in as
+    // they are, the other parts encoded as always. A part the code page
+    // cannot hold beside them leaves the whole path as it is on disk.
+    auto storeBytes = [this](Source &source) {
+        QByteArray bytes;
+        for (const QByteArray &part : source.diskPath.split('/')) {
+            std::optional<QByteArray> encoded = part;
+            if (FolderWalk::isUtf8(part))
+                encoded = m_encodeName ? m_encodeName(FolderWalk::textOf(part)) : std::nullopt;
+            if (!encoded) {
+                bytes = source.diskPath;
+                break;
+            }
+            bytes.append(*encoded).append('/');
+        }
+        if (bytes.endsWith('/'))
+            bytes.chop(1);
+        source.storedPath = bytes;
+        source.codePage = LhaMember::CodePage932;
+        if (!LhaHeader::fits(source.storedPath))
+            throw AppError(CannotTakeFile.arg(source.relativePath, QStringLiteral(u"パスが長すぎます")));
     };
     // Sorted paths mostly share their folder with the one before: each
     // folder is encoded once per part. The parts go side by side, as the
@@ -223,6 +301,10 @@ void Archiver::storePaths(QList<Source> &sources) const
                 folder = thisFolder.toString();
                 folderBytes = encodeFolder(thisFolder);
                 first = false;
+            }
+            if (!FolderWalk::isUtf8(source.diskPath)) {
+                storeBytes(source);
+                continue;
             }
             const std::optional<QByteArray> name =
                 folderBytes && m_encodeName ? m_encodeName(QStringView(path).sliced(cut + 1)) : std::nullopt;
@@ -246,11 +328,31 @@ void Archiver::storePaths(QList<Source> &sources) const
     } else {
         encodePart(0, sources.size());
     }
+
+    // Two files of the same text (one named in UTF-8, one in code page 932
+    // bytes) would be two members of one name: the first in the order of
+    // the bytes on disk stays (a UTF-8 name, the program's own, before its
+    // copy), the other is left out and said so.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        if (kept > 0 && sources[kept - 1].storedPath == sources[i].storedPath) {
+            Source &earlier = sources[kept - 1];
+            const bool earlierIsText = FolderWalk::isUtf8(earlier.diskPath);
+            if (!earlierIsText && FolderWalk::isUtf8(sources[i].diskPath))
+                std::swap(earlier, sources[i]);
+            leftOut.append({sources[i].relativePath, LeftOut::Reason::SameName});
+            continue;
+        }
+        if (kept != i)
+            sources[kept] = std::move(sources[i]);
+        ++kept;
+    }
+    sources.resize(kept);
 }
 
 Archiver::Result Archiver::pack(const OldArchive &old, const QList<Source> &sources, ArchiveOutput &out) const
 {
-    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0};
+    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0, {}};
 
     // The order of the new archive: the old members where they stood, each
     // replaced by the file of its path if there is one (a second old member

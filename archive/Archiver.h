@@ -30,6 +30,13 @@ class OldArchive;
 // packed data. Files are read as they are packed, large ones piece by
 // piece, so memory stays bounded whatever the journal holds.
 //
+// The folders are walked by the journal's one rule (platform/FolderWalk):
+// no link is followed, no folder whose name starts with a dot is walked,
+// no special file is opened; a name that is not valid UTF-8 is code page
+// 932 bytes and goes into the archive as those bytes. What a file's name
+// would have taken but the rule leaves out is listed in the result, never
+// dropped silently.
+//
 // Shows nothing itself: progress and the outcome go to the caller. Runs
 // on whatever thread calls run(); the progress callback is called on that
 // thread only.
@@ -59,6 +66,22 @@ public:
     // Returning false cancels; the old archive then stays as it was.
     using ProgressCallback = std::function<bool(const Progress &)>;
 
+    // Something the backup did not take although the command would have.
+    struct LeftOut
+    {
+        enum class Reason {
+            Link, // a symbolic link whose name matches, or one to a folder in a scan of sub-folders
+            Special, // a fifo, a socket or a device whose name matches
+            DotFolder, // a folder whose name starts with a dot (not its contents)
+            Unreadable, // a folder that could not be opened or read
+            SameName, // a file whose name in the archive another file has already
+        };
+        QString path; // relative to the working directory, as the messages show it
+        Reason reason = Reason::Link;
+
+        friend bool operator==(const LeftOut &, const LeftOut &) = default;
+    };
+
     struct Result
     {
         enum class Status { Done, Cancelled };
@@ -68,6 +91,7 @@ public:
         QStringList replaced; // packed again in place of older members
         QStringList reused; // files whose older member was proven unchanged and copied
         int kept = 0; // members of the old archive no file replaced
+        QList<LeftOut> leftOut; // in the order of their paths
     };
 
     Archiver(QString workingDirectory, NameEncoder encodeName);
@@ -89,9 +113,11 @@ private:
 
     static Command parseCommand(const QStringList &words);
     // Nothing when the user cancelled.
-    std::optional<QList<Source>> collectSources(const Command &command, const QString &archivePath) const;
+    std::optional<QList<Source>> collectSources(const Command &command, const QString &archivePath,
+                                                QList<LeftOut> &leftOut) const;
     // The paths in the archive's encoding; throws when one does not fit.
-    void storePaths(QList<Source> &sources) const;
+    // A file whose stored path another took already is moved to `leftOut`.
+    void storePaths(QList<Source> &sources, QList<LeftOut> &leftOut) const;
     Result pack(const OldArchive &old, const QList<Source> &sources, ArchiveOutput &out) const;
     int threads() const;
     bool report(const Progress &progress) const { return !m_progress || m_progress(progress); }

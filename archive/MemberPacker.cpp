@@ -10,6 +10,7 @@
 #include "platform/AppError.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <atomic>
 #include <cstring>
@@ -50,8 +51,8 @@ MemberPacker::MemberPacker(QString workingDirectory, const OldArchive &old, cons
 bool MemberPacker::open(ReadOnlyFile &file, const Source &source) const
 {
     if (m_folder.isOpen())
-        return file.open(m_folder, source.relativePath);
-    return file.open(m_workingDirectory + u'/' + source.relativePath);
+        return file.open(m_folder, source.diskPath);
+    return file.open(ReadOnlyFile(), QFile::encodeName(m_workingDirectory) + '/' + source.diskPath);
 }
 
 LhaWriter::FileAttributes MemberPacker::attributesOf(const Source &source, const ReadOnlyFile &file)
@@ -63,8 +64,30 @@ LhaWriter::FileAttributes MemberPacker::attributesOf(const Source &source, const
     return attributes;
 }
 
-// Only members whose data we can unpack, and only for the same size and
-// time: anything else is not even looked at.
+// Stored data are the file's bytes. LH5 data are blocks; within a block a
+// byte costs at most 16 bits (a literal's code is at most 16 bits long; a
+// match, which makes at least 3 bytes, costs at most a 16-bit length code,
+// a 16-bit position code and 13 further bits), and each block of up to
+// 65535 codes starts with its size and three code tables: 16 bits, the
+// position codes' table (at most 19 lengths of up to 16 bits plus its
+// 5-bit count and 3-bit skip), the characters' table (at most 510 lengths,
+// each up to a 16-bit code and 9 bits of a run, plus a 9-bit count) and
+// the positions' (at most 14 lengths of up to 16 bits, a 4-bit count):
+// under 2 KiB, counted as 2 KiB, with one block more for a writer that
+// cuts earlier. Anything above is no member of this file's bytes, and
+// proving that would mean reading all of it.
+qint64 MemberPacker::mostPackedBytes(const QByteArray &method, qint64 originalSize)
+{
+    if (method == "-lh0-")
+        return originalSize;
+    constexpr qint64 BlockCodes = 65535;
+    constexpr qint64 BlockTables = 2048;
+    return 2 * originalSize + (originalSize / BlockCodes + 2) * BlockTables;
+}
+
+// Only members whose data we can unpack, only for the same size and time,
+// and only with no more packed data than the file's bytes can make:
+// anything else is not even looked at.
 bool MemberPacker::mayReuse(const LhaMember *old, const ReadOnlyFile &file)
 {
     if (!old || old->isDirectory || old->level != 2)
@@ -73,7 +96,7 @@ bool MemberPacker::mayReuse(const LhaMember *old, const ReadOnlyFile &file)
         return false;
     if (old->method == "-lh0-")
         return old->packedSize == old->originalSize;
-    return old->method == "-lh5-";
+    return old->method == "-lh5-" && old->packedSize <= mostPackedBytes(old->method, old->originalSize);
 }
 
 bool MemberPacker::sameAsFile(const LhaMember &old, QByteArrayView packed, QByteArrayView data, Lh5Decoder &decoder)
@@ -105,6 +128,11 @@ MemberPacker::Packed MemberPacker::pack(const Source &source, const LhaMember *o
         return result;
     }
     const bool reuse = mayReuse(old, file);
+    // An old member too large to hold in memory is proven part by part.
+    if (reuse && old->packedSize > InMemoryLimit) {
+        result.outcome = Packed::Outcome::TooLarge;
+        return result;
+    }
     // the file, what packing makes of it, and the old member's data
     if (!admit(2 * file.size() + (reuse ? old->packedSize : 0) + 1024)) {
         result.outcome = Packed::Outcome::Stopped;

@@ -28,7 +28,8 @@ public:
     // A file to take, as the user and the archive name it.
     struct Source
     {
-        QString relativePath; // '/' between folders
+        QString relativePath; // '/' between folders, as the messages show it
+        QByteArray diskPath; // the same in the file system's bytes, what is opened
         QByteArray storedPath; // in the archive's encoding
         quint32 codePage = LhaMember::CodePage932;
     };
@@ -80,6 +81,8 @@ public:
 private:
     bool open(ReadOnlyFile &file, const Source &source) const;
     static bool mayReuse(const LhaMember *old, const ReadOnlyFile &file);
+    // The most packed data an honest member of `originalSize` bytes holds.
+    static qint64 mostPackedBytes(const QByteArray &method, qint64 originalSize);
     static LhaWriter::FileAttributes attributesOf(const Source &source, const ReadOnlyFile &file);
     static bool sameAsFile(const LhaMember &old, QByteArrayView packed, QByteArrayView data, Lh5Decoder &decoder);
     bool sameAsFileStreamed(const LhaMember &old, const ReadOnlyFile &file, quint16 *crc) const;

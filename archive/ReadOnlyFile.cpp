@@ -1,5 +1,7 @@
 #include "archive/ReadOnlyFile.h"
 
+#include "platform/FolderWalk.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -18,19 +20,19 @@ ReadOnlyFile::~ReadOnlyFile()
 
 bool ReadOnlyFile::open(const QString &path)
 {
-    return open(ReadOnlyFile(), path);
-}
-
-bool ReadOnlyFile::open(const ReadOnlyFile &folder, const QString &relativePath)
-{
     close();
-    const QByteArray name = QFile::encodeName(relativePath);
-    const int at = folder.isOpen() ? folder.m_fd : AT_FDCWD;
+    const QByteArray name = QFile::encodeName(path);
     int fd = -1;
     do {
-        fd = ::openat(at, name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     return take(fd);
+}
+
+bool ReadOnlyFile::open(const ReadOnlyFile &folder, const QByteArray &relativePath)
+{
+    close();
+    return take(FolderWalk::openFile(folder.isOpen() ? folder.m_fd : AT_FDCWD, relativePath));
 }
 
 bool ReadOnlyFile::take(int fd)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -19,9 +20,11 @@ public:
     ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
     bool open(const QString &path);
-    // A path relative to an open folder: the system walks only the part
-    // below it, not the whole path again for every file.
-    bool open(const ReadOnlyFile &folder, const QString &relativePath);
+    // A journal file by its path in bytes relative to an open folder (the
+    // system walks only the part below it, not the whole path again for
+    // every file), by the walk's rule (FolderWalk::openFile): never through
+    // a link, never a special file.
+    bool open(const ReadOnlyFile &folder, const QByteArray &relativePath);
     bool isOpen() const { return m_fd >= 0; }
     void close();
 

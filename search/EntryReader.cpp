@@ -2,7 +2,6 @@
 
 #include "entries/core/EntryFiles.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -39,13 +38,12 @@ bool readAll(int fd, qint64 size, QByteArray &out)
 
 } // namespace
 
-std::optional<EntryReader::Read> EntryReader::read(const QString &path)
+std::optional<EntryReader::Read> EntryReader::read(const QByteArray &name)
 {
-    const QByteArray name = QFile::encodeName(path);
     Read last;
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Never wait on a pipe that took the file's place.
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         if (fd < 0)
             return std::nullopt;
         const std::optional<FileIdentity> before = FileIdentity::ofOpen(fd);

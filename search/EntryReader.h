@@ -23,8 +23,9 @@ struct Read
 // Nothing when the path holds no regular file, it cannot be read, or
 // it is larger than EntryFiles::MaxEditableBytes (the editor does not
 // open it either). A file that kept changing while it was
-// read comes with an empty identity, which matches no file.
-std::optional<Read> read(const QString &path);
+// read comes with an empty identity, which matches no file. `path` is in
+// the file system's bytes; a link at its end is never followed.
+std::optional<Read> read(const QByteArray &path);
 
 } // namespace EntryReader
 

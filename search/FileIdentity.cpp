@@ -35,7 +35,7 @@ std::optional<FileIdentity> FileIdentity::of(const QString &path)
 std::optional<FileIdentity> FileIdentity::at(int folder, const char *name)
 {
     struct stat st;
-    if (::fstatat(folder, name, &st, 0) != 0)
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return fromStat(st);
 }

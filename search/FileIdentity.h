@@ -26,7 +26,8 @@ public:
     // Nothing when the path holds no regular file (a link counts as what it
     // points to).
     static std::optional<FileIdentity> of(const QString &path);
-    // The same for the name in an open folder (a descriptor from open()).
+    // The same for the name in an open folder (a descriptor from open());
+    // a link there is no regular file.
     static std::optional<FileIdentity> at(int folder, const char *name);
     // The same for an open file.
     static std::optional<FileIdentity> ofOpen(int file);

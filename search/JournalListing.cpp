@@ -3,64 +3,18 @@
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
 #include "platform/Cp932.h"
+#include "platform/FolderWalk.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <memory>
 
 namespace Quillory {
 
 namespace {
 
 const QString Suffix = QStringLiteral(".TXT");
-
-// A folder's entries by name: files and folders apart. Names the file system
-// gives as bytes are taken as the system's encoding, as Qt does for paths.
-struct Folder
-{
-    int fd = -1;
-    std::vector<QByteArray> names;
-
-    explicit Folder(const QByteArray &path)
-    {
-        fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        const int listing = ::dup(fd);
-        DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-        if (!dir) {
-            if (listing >= 0)
-                ::close(listing);
-            return;
-        }
-        while (const dirent *e = ::readdir(dir)) {
-            if (e->d_name[0] == '.')
-                continue;
-            names.emplace_back(e->d_name);
-        }
-        ::closedir(dir);
-    }
-    ~Folder()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-
-    bool isFolder(const QByteArray &name) const
-    {
-        struct stat st;
-        return ::fstatat(fd, name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
-};
 
 // "11月" -> 11, "2000年" -> 2000: the numbers the program writes folder
 // names with (no leading zeros); 0 for any other name.
@@ -105,60 +59,69 @@ JournalListing JournalListing::list(const QString &journal, const std::atomic<bo
     const QString yearMarker = Cp932::decode(EntryTitle::yearMarker());
     QHash<QByteArray, size_t> byTitle;
 
-    auto take = [&](const Folder &folder, EntryPlace place, int year, int month) {
-        for (const QByteArray &name : folder.names) {
-            const std::optional<QByteArray> title = titleOf(QFile::decodeName(name), place, year, month);
+    // Only regular files are entries (the walk's rule: no link, no special
+    // file); a name that is no UTF-8 is code page 932 bytes, as the entry
+    // files copied from the original system are named.
+    auto take = [&](const FolderWalk &folder, const QByteArray &below, EntryPlace place, int year, int month) {
+        for (const FolderWalk::Entry &entry : folder.entries()) {
+            if (entry.kind != FolderWalk::Kind::File || entry.name.startsWith('.'))
+                continue;
+            const std::optional<QByteArray> title = titleOf(FolderWalk::textOf(entry.name), place, year, month);
             if (!title)
                 continue;
-            const std::optional<FileIdentity> id = FileIdentity::at(folder.fd, name.constData());
+            const std::optional<FileIdentity> id = FileIdentity::at(folder.fd(), entry.name.constData());
             if (!id)
                 continue;
             const auto known = byTitle.constFind(*title);
             if (known != byTitle.constEnd()) {
-                // The first place in the order of looking keeps the entry.
+                // The first place in the order of looking keeps the entry;
+                // in one place, the name the program writes (UTF-8) before
+                // a copy in code page 932 bytes.
                 File &f = result.files[*known];
-                if (f.place <= place)
+                const bool better = place < f.place
+                                    || (place == f.place && !FolderWalk::isUtf8(f.path)
+                                        && FolderWalk::isUtf8(entry.name));
+                if (!better)
                     continue;
                 f.place = place;
+                f.path = below + entry.name;
                 f.identity = *id;
                 continue;
             }
             byTitle.insert(*title, result.files.size());
-            result.files.push_back(File{*title, EntryRecord::dayOf(*title), place, *id});
+            result.files.push_back(File{*title, EntryRecord::dayOf(*title), place, *id, below + entry.name});
         }
     };
+    auto isFolder = [](const FolderWalk::Entry &entry) { return entry.kind == FolderWalk::Kind::Folder; };
 
-    const QByteArray root = QFile::encodeName(journal);
-    const Folder top(root);
-    if (top.fd < 0)
+    const FolderWalk top(QFile::encodeName(journal));
+    if (!top.isOpen())
         return result;
     result.folders.append(QString());
-    take(top, EntryPlace::Folder, 0, 0);
-    for (const QByteArray &name : top.names) {
+    take(top, QByteArray(), EntryPlace::Folder, 0, 0);
+    for (const FolderWalk::Entry &entry : top.entries()) {
         if (stop.load(std::memory_order_relaxed)) {
             result.stopped = true;
             return result;
         }
-        const QString shown = QFile::decodeName(name);
+        if (!isFolder(entry))
+            continue;
+        const QString shown = FolderWalk::textOf(entry.name);
         if (const int month = folderNumber(shown, monthMarker, 12)) {
-            if (!top.isFolder(name))
-                continue;
-            const Folder folder(root + '/' + name);
+            const FolderWalk folder(top, entry.name);
             result.folders.append(shown);
-            take(folder, EntryPlace::Month, 0, month);
+            take(folder, entry.name + '/', EntryPlace::Month, 0, month);
         } else if (const int year = folderNumber(shown, yearMarker, 9999)) {
-            if (!top.isFolder(name))
-                continue;
-            const Folder yearFolder(root + '/' + name);
+            const FolderWalk yearFolder(top, entry.name);
             result.folders.append(shown);
-            for (const QByteArray &monthName : yearFolder.names) {
-                const QString monthShown = QFile::decodeName(monthName);
+            for (const FolderWalk::Entry &monthEntry : yearFolder.entries()) {
+                const QString monthShown = FolderWalk::textOf(monthEntry.name);
                 const int m = folderNumber(monthShown, monthMarker, 12);
-                if (!m || !yearFolder.isFolder(monthName))
+                if (!m || !isFolder(monthEntry))
                     continue;
-                const Folder folder(root + '/' + name + '/' + monthName);
+                const FolderWalk folder(yearFolder, monthEntry.name);
                 result.folders.append(shown + u'/' + monthShown);
-                take(folder, EntryPlace::YearMonth, year, m);
+                take(folder, entry.name + '/' + monthEntry.name + '/', EntryPlace::YearMonth, year, m);
             }
         }
     }

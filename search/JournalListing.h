@@ -18,7 +18,9 @@ namespace Quillory {
 // than one place, the one that opening the entry reads (the first in the
 // order the places are looked in) is the entry's. Conflict copies (a sync
 // tool's, or the versions this program keeps beside an entry) are no
-// entries and are left out.
+// entries and are left out. The folders are walked by the journal's one
+// rule (platform/FolderWalk): links, special files and folders whose name
+// starts with a dot are no entries.
 class JournalListing final
 {
 public:
@@ -28,6 +30,10 @@ public:
         qint64 day = 0;
         EntryPlace place = EntryPlace::Folder;
         FileIdentity identity;
+        // Relative to the journal folder, in the file system's bytes: what
+        // is read (a name copied from the original system is code page 932
+        // bytes, not the UTF-8 of its title).
+        QByteArray path;
     };
 
     std::vector<File> files;

@@ -4,6 +4,7 @@
 #include "search/JournalListing.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 
@@ -64,6 +65,7 @@ JournalSweep::Outcome JournalSweep::run(CorpusStore &store, const QString &journ
     if (progress)
         progress(0, total);
 
+    const QByteArray journalBytes = QFile::encodeName(journal);
     QElapsedTimer sinceBatch;
     sinceBatch.start();
     for (int i = 0; i < total; ++i) {
@@ -72,7 +74,7 @@ JournalSweep::Outcome JournalSweep::run(CorpusStore &store, const QString &journ
             break;
         }
         const Work &w = toRead[size_t(i)];
-        const QString path = journal + u'/' + EntryRecord::pathOf(w.file.title, w.file.day, w.file.place);
+        const QByteArray path = journalBytes + '/' + w.file.path;
         std::shared_ptr<const FoldedEntry> entry;
         if (const std::optional<EntryReader::Read> read = EntryReader::read(path)) {
             EntryRecord record;
