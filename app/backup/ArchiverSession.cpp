@@ -18,6 +18,8 @@ namespace Quillory {
 namespace {
 
 constexpr int Steps = 1000;
+// Left-out files named in the message itself; all of them under its details.
+constexpr int LeftOutShown = 20;
 
 // What the progress window says and how far its bar is.
 void show(QProgressDialog &dialog, const Archiver::Progress &progress)
@@ -43,12 +45,81 @@ void show(QProgressDialog &dialog, const Archiver::Progress &progress)
     dialog.setValue(std::clamp(value, 0, Steps - 1));
 }
 
+// Why a file or folder was left out, as the list at the end says it.
+QString reasonText(Archiver::LeftOut::Reason reason)
+{
+    switch (reason) {
+    case Archiver::LeftOut::Reason::Link:
+        return QStringLiteral(u"シンボリックリンクはたどりません");
+    case Archiver::LeftOut::Reason::Special:
+        return QStringLiteral(u"通常のファイルではありません");
+    case Archiver::LeftOut::Reason::DotFolder:
+        return QStringLiteral(u"名前が「.」で始まるフォルダーは探しません");
+    case Archiver::LeftOut::Reason::Unreadable:
+        return QStringLiteral(u"フォルダーを読めません");
+    case Archiver::LeftOut::Reason::SameName:
+        return QStringLiteral(u"書庫の中で同じ名前になるファイルがほかにあります");
+    }
+    return QString();
+}
+
+// The journal folder as the whole home folder or the whole system: the
+// backup would walk every folder below it, other programs' files among
+// them. Nothing when it is neither.
+QString wideFolderName(const QString &journal)
+{
+    const QString folder = QDir(journal).canonicalPath();
+    if (folder == QStringLiteral("/"))
+        return QStringLiteral(u"ルートフォルダー");
+    if (!folder.isEmpty() && folder == QDir(QDir::homePath()).canonicalPath())
+        return QStringLiteral(u"ホームフォルダー");
+    return QString();
+}
+
+bool confirmWideFolder(QWidget *parent, const QString &journal, const QString &commandLine)
+{
+    const QString wide = wideFolderName(journal);
+    if (wide.isEmpty())
+        return true;
+    const QString text =
+        QStringLiteral(u"ジャーナルのフォルダー %1 は%2です。\n"
+                       u"バックアップは、このフォルダーとその下のすべてのフォルダー"
+                       u"（名前が「.」で始まるものを除く）から、"
+                       u"コマンド「%3」に当たるファイルを探して書庫に入れます。"
+                       u"ほかのプログラムのファイルも入ります。\n\n"
+                       u"バックアップを続けますか?")
+            .arg(QDir::toNativeSeparators(journal), wide, commandLine);
+    return QMessageBox::question(parent, ArchiverSession::caption(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+// What the backup left out, said once it is done.
+void showLeftOut(QWidget *parent, const QList<Archiver::LeftOut> &leftOut)
+{
+    if (leftOut.isEmpty())
+        return;
+    QStringList lines;
+    for (const Archiver::LeftOut &item : leftOut)
+        lines.append(QStringLiteral(u"%1（%2）").arg(item.path, reasonText(item.reason)));
+    QString text = QStringLiteral(u"バックアップしました。次の %1 件は書庫に入れていません:\n").arg(leftOut.size());
+    text += lines.mid(0, LeftOutShown).join(u'\n');
+    if (lines.size() > LeftOutShown)
+        text += QStringLiteral(u"\nほか %1 件").arg(lines.size() - LeftOutShown);
+    QMessageBox box(QMessageBox::Information, ArchiverSession::caption(), text, QMessageBox::Ok, parent);
+    if (lines.size() > LeftOutShown)
+        box.setDetailedText(lines.join(u'\n'));
+    box.exec();
+}
+
 } // namespace
 
 std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QString &journal,
                                                      const QString &commandLine,
                                                      const Archiver::ProgressCallback &watch)
 {
+    if (!confirmWideFolder(parent, journal, commandLine))
+        return Archiver::Result{Archiver::Result::Status::Cancelled, {}, {}, {}, 0, {}};
     BackupWorker worker(journal, commandLine, watch);
 
     QProgressDialog dialog(parent);
@@ -96,6 +167,8 @@ std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QStr
         QMessageBox::warning(parent, caption(), worker.failure());
         return std::nullopt;
     }
+    if (worker.result() && worker.result()->status == Archiver::Result::Status::Done)
+        showLeftOut(parent, worker.result()->leftOut);
     return worker.result();
 }
 

@@ -13,10 +13,14 @@ namespace Quillory {
 // backup takes longer than a moment, a progress window shows how many
 // members are done of all (and, while the folders are scanned, how many
 // files were found) and lets the user stop it. A failure is shown with
-// the file and the reason; success shows nothing.
+// the file and the reason; success shows only what the backup left out
+// (links, special files, dot-folders, unreadable folders), if anything.
+// A journal folder that is the home folder or "/" is named first, with
+// what the backup would walk, and the person goes on or stops.
 namespace ArchiverSession {
 
-// Nothing when it failed (the failure has been shown). `watch` hears
+// Nothing when it failed (the failure has been shown); cancelled when the
+// person stopped it, at the question on a wide folder included. `watch` hears
 // every report on the archiver's thread; returning false stops the
 // backup as the stop button does.
 std::optional<Archiver::Result> run(QWidget *parent, const QString &journal, const QString &commandLine,

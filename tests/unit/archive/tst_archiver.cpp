@@ -113,31 +113,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("added");
         const QString top = QStringLiteral("top.txt");
         const QString hidden = QStringLiteral(".hidden.txt");
-        const QString inHiddenFolder = QStringLiteral(".cache/c.txt");
         const QString month = QStringLiteral(u"11月/b.txt");
         const QString yearMonth = QStringLiteral(u"2000年/11月/c.TXT");
         const QString leftOverBelow = QStringLiteral(u"11月/Quillory.lzh.AbC123");
         QTest::newRow("a") << QStringLiteral("a Quillory.lzh *.txt") << QStringList{hidden, top};
+        // a file whose name starts with a dot is taken; a folder's contents are not
         QTest::newRow("a -rx") << QStringLiteral("a -rx Quillory.lzh *.txt")
-                               << QStringList{inHiddenFolder, hidden, month, yearMonth, top};
+                               << QStringList{hidden, month, yearMonth, top};
         QTest::newRow("switch in capitals")
-            << QStringLiteral("A -RX Quillory.lzh *.txt") << QStringList{inHiddenFolder, hidden, month, yearMonth, top};
+            << QStringLiteral("A -RX Quillory.lzh *.txt") << QStringList{hidden, month, yearMonth, top};
         QTest::newRow("a folder, its case ignored")
             << QStringLiteral(u"a -rx Quillory.lzh 11月/*.TXT") << QStringList{month};
         QTest::newRow("* stays in one folder")
-            << QStringLiteral("a -rx Quillory.lzh */*.txt") << QStringList{inHiddenFolder, month};
+            << QStringLiteral("a -rx Quillory.lzh */*.txt") << QStringList{month};
         QTest::newRow("folder and name patterns") << QStringLiteral(u"a -rx Quillory.lzh 2000年/*/* *.ini")
                                                   << QStringList{QStringLiteral(u"11月/x.ini"), yearMonth};
         QTest::newRow("folder pattern without -rx") << QStringLiteral(u"a Quillory.lzh 11月/*.txt") << QStringList{};
         // names that are more than an ending, their case ignored too
         QTest::newRow("? in a name") << QStringLiteral("a -rx Quillory.lzh ?.TXT")
-                                     << QStringList{inHiddenFolder, month, yearMonth};
+                                     << QStringList{month, yearMonth};
         QTest::newRow("name without *") << QStringLiteral("a -rx Quillory.lzh TOP.txt") << QStringList{top};
         QTest::newRow("* inside a name") << QStringLiteral("a -rx Quillory.lzh .*.txt") << QStringList{hidden};
         // only the archive's own folder holds its temporary files
         QTest::newRow("*") << QStringLiteral("a -rx Quillory.lzh *")
-                           << QStringList{inHiddenFolder,
-                                          hidden,
+                           << QStringList{hidden,
                                           leftOverBelow,
                                           month,
                                           QStringLiteral(u"11月/x.ini"),

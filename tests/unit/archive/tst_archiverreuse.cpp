@@ -2,6 +2,7 @@
 // files are packed again, and that the archive always comes out as a fresh
 // "a" of the same files makes it, whichever way each member was made.
 
+#include "archive/LhaHeader.h"
 #include "archive/LhaMemberWalker.h"
 #include "archive/MemberPacker.h"
 #include "platform/AppError.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -246,6 +248,36 @@ private Q_SLOTS:
         QCOMPARE(run.result->replaced, QStringList{QStringLiteral("h.txt")});
         QVERIFY(run.result->reused.isEmpty());
         QCOMPARE(membersOf(archive).value("h.txt").header.level, 2);
+    }
+
+    // An old member whose name, size and time match a small file but
+    // whose packed data are far more than those bytes can pack to (its
+    // data are the file's, then megabytes more) is not read to be proven:
+    // the file is packed anew, and none of the surplus comes along.
+    void implausiblePackedSizeIsPackedAnew()
+    {
+        const QByteArray content("abcabcabcabcabcabcabc\n"); // 22 bytes that LH5 packs
+        Shelf shelf({{QStringLiteral("small.txt"), content}});
+        QVERIFY(shelf.backUp().done());
+        const Member old = membersOf(shelf.archive()).value("small.txt");
+        QCOMPARE(old.header.method, QByteArray("-lh5-"));
+
+        const qsizetype surplus = qsizetype(4) << 20;
+        LhaMember inflated = old.header;
+        inflated.packedSize = quint32(old.data.size() + surplus);
+        const QByteArray header = LhaHeader::level2(inflated);
+        QVERIFY(!header.isEmpty());
+        QVERIFY(BackupJournal::writeFile(QFileInfo(shelf.archive()).path(), BackupJournal::ArchiveName,
+                                         header + old.data + QByteArray(surplus, 'x') + QByteArray(1, '\0')));
+        QCOMPARE(membersOf(shelf.archive()).value("small.txt").header.packedSize, inflated.packedSize);
+
+        const ArchiverRun run = shelf.backUp();
+        QVERIFY2(run.done(), qPrintable(run.failure));
+        QCOMPARE(run.result->replaced, QStringList{QStringLiteral("small.txt")});
+        QVERIFY(run.result->reused.isEmpty());
+        QVERIFY(QFileInfo(shelf.archive()).size() < 1024);
+        const QString why = shelf.verify();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     // Another program shortens the old archive once the backup has read
