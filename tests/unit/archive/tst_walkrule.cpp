@@ -95,6 +95,11 @@ public:
                && ::mkfifo((root + QFile::encodeName(Fifo)).constData(), 0644) == 0;
     }
 
+    // Qt cannot name a file whose name is no UTF-8 to remove it.
+    ~WalkJournal() { ::unlink((QFile::encodeName(m_dir.path()) + '/' + sj(Day20)).constData()); }
+    WalkJournal(const WalkJournal &) = delete;
+    WalkJournal &operator=(const WalkJournal &) = delete;
+
     bool ok() const { return m_ok; }
     QString root() const { return m_dir.path(); }
 
