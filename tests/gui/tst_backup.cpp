@@ -97,6 +97,9 @@ private Q_SLOTS:
     void progressWindowCountsMembers();
     void stopWorksDuringTheScan();
     void windowsTakeNoInputMeanwhile();
+    void leftOutIsShownAtTheEnd();
+    void wideFolderIsAskedFirst_data();
+    void wideFolderIsAskedFirst();
 };
 
 void TestBackup::packsTheJournalFiles()
@@ -240,6 +243,66 @@ void TestBackup::windowsTakeNoInputMeanwhile()
     QVERIFY(result);
     QVERIFY(closed);
     QVERIFY(!form.isVisible());
+}
+
+// A link and a dot-folder are not taken, and the person is told which and
+// why once the backup is done.
+void TestBackup::leftOutIsShownAtTheEnd()
+{
+    JournalFolder journal;
+    journal.write(u"2000年11月20日.TXT"_s, "entry"_ba);
+    journal.write(u".stversions/2000年11月20日.TXT"_s, "an old version"_ba);
+    QVERIFY(QFile::link(journal.path(u"2000年11月20日.TXT"_s), journal.path(u"notes.txt"_s)));
+    TMainForm form(journal.root());
+
+    QString caption, text;
+    ModalAnswer answer(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *dialog) {
+        auto *box = static_cast<QMessageBox *>(dialog);
+        caption = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    form.BackUpFileMenuItemClick();
+    QVERIFY2(answer.wait(), qPrintable(answer.failure()));
+    QCOMPARE(caption, ArchiverSession::caption());
+    QVERIFY2(text.contains(u"次の 2 件は書庫に入れていません"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"notes.txt（シンボリックリンクはたどりません）"_s), qPrintable(text));
+    QVERIFY2(text.contains(u".stversions（名前が「.」で始まるフォルダーは探しません）"_s), qPrintable(text));
+    QCOMPARE(members(journal.read(u"Quillory.lzh"_s)), (QMap<QString, quint32>{{u"2000年11月20日.TXT"_s, 5}}));
+    QVERIFY(journal.errors.isEmpty());
+}
+
+// The journal folder is the home folder: before anything is packed, the
+// person is told so and what the backup would walk, and goes on or stops.
+void TestBackup::wideFolderIsAskedFirst_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("go on") << true;
+    QTest::newRow("stop") << false;
+}
+void TestBackup::wideFolderIsAskedFirst()
+{
+    QFETCH(bool, goOn);
+    JournalFolder journal;
+    journal.write(u"2000年11月20日.TXT"_s, "entry"_ba);
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(journal.root()));
+    TMainForm form(journal.root());
+
+    QString text;
+    ModalAnswer answer(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *dialog) {
+        auto *box = static_cast<QMessageBox *>(dialog);
+        text = box->text();
+        box->button(goOn ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    form.BackUpFileMenuItemClick();
+    qputenv("HOME", home);
+    QVERIFY2(answer.wait(), qPrintable(answer.failure()));
+    QVERIFY2(text.contains(u"ホームフォルダー"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"*.txt"_s), qPrintable(text));
+    QCOMPARE(QFile::exists(journal.path(u"Quillory.lzh"_s)), goOn);
+    QVERIFY(journal.errors.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestBackup)
