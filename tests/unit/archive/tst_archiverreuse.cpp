@@ -252,8 +252,9 @@ private Q_SLOTS:
 
     // An old member whose name, size and time match a small file but
     // whose packed data are far more than those bytes can pack to (its
-    // data are the file's, then megabytes more) is not read to be proven:
-    // the file is packed anew, and none of the surplus comes along.
+    // data are the file's, then hundreds of megabytes more, a hole in the
+    // file that costs no disk) is not read to be proven: the file is
+    // packed anew, in little memory, and none of the surplus comes along.
     void implausiblePackedSizeIsPackedAnew()
     {
         const QByteArray content("abcabcabcabcabcabcabc\n"); // 22 bytes that LH5 packs
@@ -262,19 +263,33 @@ private Q_SLOTS:
         const Member old = membersOf(shelf.archive()).value("small.txt");
         QCOMPARE(old.header.method, QByteArray("-lh5-"));
 
-        const qsizetype surplus = qsizetype(4) << 20;
+        const qint64 surplus = qint64(256) << 20;
         LhaMember inflated = old.header;
         inflated.packedSize = quint32(old.data.size() + surplus);
         const QByteArray header = LhaHeader::level2(inflated);
         QVERIFY(!header.isEmpty());
-        QVERIFY(BackupJournal::writeFile(QFileInfo(shelf.archive()).path(), BackupJournal::ArchiveName,
-                                         header + old.data + QByteArray(surplus, 'x') + QByteArray(1, '\0')));
+        {
+            QFile archive(shelf.archive());
+            QVERIFY(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(archive.write(header + old.data), qint64(header.size() + old.data.size()));
+            // zeros to the end, the last one closing the archive
+            QVERIFY(archive.resize(header.size() + inflated.packedSize + 1));
+        }
         QCOMPARE(membersOf(shelf.archive()).value("small.txt").header.packedSize, inflated.packedSize);
 
-        const ArchiverRun run = shelf.backUp();
-        QVERIFY2(run.done(), qPrintable(run.failure));
-        QCOMPARE(run.result->replaced, QStringList{QStringLiteral("small.txt")});
-        QVERIFY(run.result->reused.isEmpty());
+        const std::optional<ChildRun> child = ChildRun::run([&] {
+            const ArchiverRun run = shelf.backUp();
+            return run.done() && run.result->replaced == QStringList{QStringLiteral("small.txt")}
+                           && run.result->reused.isEmpty()
+                       ? 0
+                       : 1;
+        });
+        QVERIFY(child);
+        QCOMPARE(child->exitCode, 0);
+#ifndef __SANITIZE_ADDRESS__
+        // as in memoryStaysBoundedForLargeFiles
+        QVERIFY2(child->peakResidentKiB < 64 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(child->peakResidentKiB)));
+#endif
         QVERIFY(QFileInfo(shelf.archive()).size() < 1024);
         const QString why = shelf.verify();
         QVERIFY2(why.isEmpty(), qPrintable(why));
