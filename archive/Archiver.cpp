@@ -184,8 +184,8 @@ std::optional<QList<Archiver::Source>> Archiver::collectSources(const Command &c
         const Pending here = std::move(pending.back());
         pending.pop_back();
         if (!here.folder->isOpen()) {
-            leftOut.append({here.shown.isEmpty() ? QStringLiteral(".") : here.shown.chopped(1),
-                            LeftOut::Reason::Unreadable});
+            leftOut.append(
+                {here.shown.isEmpty() ? QStringLiteral(".") : here.shown.chopped(1), LeftOut::Reason::Unreadable});
             continue;
         }
         for (const FolderWalk::Entry &entry : here.folder->entries()) {

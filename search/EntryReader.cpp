@@ -2,7 +2,6 @@
 
 #include "entries/core/EntryFiles.h"
 
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-
 namespace Quillory {
 
 namespace {
@@ -78,9 +77,9 @@ JournalListing JournalListing::list(const QString &journal, const std::atomic<bo
                 // in one place, the name the program writes (UTF-8) before
                 // a copy in code page 932 bytes.
                 File &f = result.files[*known];
-                const bool better = place < f.place
-                                    || (place == f.place && !FolderWalk::isUtf8(f.path)
-                                        && FolderWalk::isUtf8(entry.name));
+                const bool better =
+                    place < f.place
+                    || (place == f.place && !FolderWalk::isUtf8(f.path) && FolderWalk::isUtf8(entry.name));
                 if (!better)
                     continue;
                 f.place = place;

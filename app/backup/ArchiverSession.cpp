@@ -81,14 +81,13 @@ bool confirmWideFolder(QWidget *parent, const QString &journal, const QString &c
     const QString wide = wideFolderName(journal);
     if (wide.isEmpty())
         return true;
-    const QString text =
-        QStringLiteral(u"ジャーナルのフォルダー %1 は%2です。\n"
-                       u"バックアップは、このフォルダーとその下のすべてのフォルダー"
-                       u"（名前が「.」で始まるものを除く）から、"
-                       u"コマンド「%3」に当たるファイルを探して書庫に入れます。"
-                       u"ほかのプログラムのファイルも入ります。\n\n"
-                       u"バックアップを続けますか?")
-            .arg(QDir::toNativeSeparators(journal), wide, commandLine);
+    const QString text = QStringLiteral(u"ジャーナルのフォルダー %1 は%2です。\n"
+                                        u"バックアップは、このフォルダーとその下のすべてのフォルダー"
+                                        u"（名前が「.」で始まるものを除く）から、"
+                                        u"コマンド「%3」に当たるファイルを探して書庫に入れます。"
+                                        u"ほかのプログラムのファイルも入ります。\n\n"
+                                        u"バックアップを続けますか?")
+                             .arg(QDir::toNativeSeparators(journal), wide, commandLine);
     return QMessageBox::question(parent, ArchiverSession::caption(), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No)
            == QMessageBox::Yes;

@@ -124,24 +124,19 @@ private Q_SLOTS:
             << QStringLiteral("A -RX Quillory.lzh *.txt") << QStringList{hidden, month, yearMonth, top};
         QTest::newRow("a folder, its case ignored")
             << QStringLiteral(u"a -rx Quillory.lzh 11月/*.TXT") << QStringList{month};
-        QTest::newRow("* stays in one folder")
-            << QStringLiteral("a -rx Quillory.lzh */*.txt") << QStringList{month};
+        QTest::newRow("* stays in one folder") << QStringLiteral("a -rx Quillory.lzh */*.txt") << QStringList{month};
         QTest::newRow("folder and name patterns") << QStringLiteral(u"a -rx Quillory.lzh 2000年/*/* *.ini")
                                                   << QStringList{QStringLiteral(u"11月/x.ini"), yearMonth};
         QTest::newRow("folder pattern without -rx") << QStringLiteral(u"a Quillory.lzh 11月/*.txt") << QStringList{};
         // names that are more than an ending, their case ignored too
-        QTest::newRow("? in a name") << QStringLiteral("a -rx Quillory.lzh ?.TXT")
-                                     << QStringList{month, yearMonth};
+        QTest::newRow("? in a name") << QStringLiteral("a -rx Quillory.lzh ?.TXT") << QStringList{month, yearMonth};
         QTest::newRow("name without *") << QStringLiteral("a -rx Quillory.lzh TOP.txt") << QStringList{top};
         QTest::newRow("* inside a name") << QStringLiteral("a -rx Quillory.lzh .*.txt") << QStringList{hidden};
         // only the archive's own folder holds its temporary files
         QTest::newRow("*") << QStringLiteral("a -rx Quillory.lzh *")
-                           << QStringList{hidden,
-                                          leftOverBelow,
-                                          month,
-                                          QStringLiteral(u"11月/x.ini"),
-                                          yearMonth,
-                                          QStringLiteral("notes.md"),
+                           << QStringList{hidden,    leftOverBelow,
+                                          month,     QStringLiteral(u"11月/x.ini"),
+                                          yearMonth, QStringLiteral("notes.md"),
                                           top};
     }
     void patternsChooseFiles()

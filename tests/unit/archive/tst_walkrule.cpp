@@ -78,21 +78,19 @@ public:
     {
         const QByteArray root = QFile::encodeName(m_dir.path()) + '/';
         const QByteArray outside = QFile::encodeName(m_outside.path()) + '/';
-        m_ok = BackupJournal::writeFile(m_dir.path(), Day19, "day 19\r\n")
-               && writeBytes(root + sj(Day20), sj(QStringLiteral(u"二十日の日記\r\n")))
-               && BackupJournal::writeFile(m_dir.path(), Day21, "day 21\r\n")
-               && BackupJournal::writeFile(m_dir.path(), DotFolder + u'/' + QStringLiteral(u"2000年11月22日.TXT"),
-                                           "an old version")
-               && writeBytes(outside + "secret.txt", "root's secret")
-               && ::symlink((outside + "secret.txt").constData(), (root + QFile::encodeName(OutsideLink)).constData())
-                      == 0
-               && ::symlink(QFile::encodeName(Day19).constData(), (root + QFile::encodeName(InsideLink)).constData())
-                      == 0
-               && ::symlink("11\xe6\x9c\x88", (root + QFile::encodeName(FolderLink)).constData()) == 0
-               && ::symlink("nowhere.txt", (root + QFile::encodeName(Dangling)).constData()) == 0
-               && ::symlink(QFile::encodeName(Day19).constData(), (root + QFile::encodeName(NoMatchLink)).constData())
-                      == 0
-               && ::mkfifo((root + QFile::encodeName(Fifo)).constData(), 0644) == 0;
+        m_ok =
+            BackupJournal::writeFile(m_dir.path(), Day19, "day 19\r\n")
+            && writeBytes(root + sj(Day20), sj(QStringLiteral(u"二十日の日記\r\n")))
+            && BackupJournal::writeFile(m_dir.path(), Day21, "day 21\r\n")
+            && BackupJournal::writeFile(m_dir.path(), DotFolder + u'/' + QStringLiteral(u"2000年11月22日.TXT"),
+                                        "an old version")
+            && writeBytes(outside + "secret.txt", "root's secret")
+            && ::symlink((outside + "secret.txt").constData(), (root + QFile::encodeName(OutsideLink)).constData()) == 0
+            && ::symlink(QFile::encodeName(Day19).constData(), (root + QFile::encodeName(InsideLink)).constData()) == 0
+            && ::symlink("11\xe6\x9c\x88", (root + QFile::encodeName(FolderLink)).constData()) == 0
+            && ::symlink("nowhere.txt", (root + QFile::encodeName(Dangling)).constData()) == 0
+            && ::symlink(QFile::encodeName(Day19).constData(), (root + QFile::encodeName(NoMatchLink)).constData()) == 0
+            && ::mkfifo((root + QFile::encodeName(Fifo)).constData(), 0644) == 0;
     }
 
     // Qt cannot name a file whose name is no UTF-8 to remove it.
@@ -147,8 +145,8 @@ private Q_SLOTS:
         QTest::newRow("link to a month folder") << FolderLink << Outcome::LeftOutAsLink << QByteArray() << false;
         QTest::newRow("entry through the folder link")
             << FolderLink + QStringLiteral(u"/2000年11月21日.TXT") << Outcome::NotMentioned << QByteArray() << false;
-        QTest::newRow("link whose name no pattern takes") << NoMatchLink << Outcome::NotMentioned << QByteArray()
-                                                          << false;
+        QTest::newRow("link whose name no pattern takes")
+            << NoMatchLink << Outcome::NotMentioned << QByteArray() << false;
         QTest::newRow("fifo") << Fifo << Outcome::LeftOutAsSpecial << QByteArray() << false;
         QTest::newRow("dot-folder") << DotFolder << Outcome::LeftOutAsDotFolder << QByteArray() << false;
         QTest::newRow("entry in the dot-folder")
@@ -192,8 +190,8 @@ private Q_SLOTS:
         QCOMPARE(m_run.result->added.contains(path), outcome == Outcome::Packed);
         if (member) {
             // Unpacked with the project's own decoder.
-            const QByteArray packed = m_archive.mid(member->offset + member->totalSize - member->packedSize,
-                                                    member->packedSize);
+            const QByteArray packed =
+                m_archive.mid(member->offset + member->totalSize - member->packedSize, member->packedSize);
             QByteArray unpacked;
             if (member->method == "-lh0-") {
                 unpacked = packed;
@@ -234,11 +232,9 @@ private Q_SLOTS:
     // stored as exactly its bytes.
     void archiveReadsBack()
     {
-        QList<ReaderCheck::File> expected{{Day19, "day 19\r\n"},
-                                          {Day20, sj(QStringLiteral(u"二十日の日記\r\n"))},
-                                          {Day21, "day 21\r\n"}};
-        const QString why =
-            ReaderCheck::verify(QDir(m_journal->root()).filePath(BackupJournal::ArchiveName), expected);
+        QList<ReaderCheck::File> expected{
+            {Day19, "day 19\r\n"}, {Day20, sj(QStringLiteral(u"二十日の日記\r\n"))}, {Day21, "day 21\r\n"}};
+        const QString why = ReaderCheck::verify(QDir(m_journal->root()).filePath(BackupJournal::ArchiveName), expected);
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
