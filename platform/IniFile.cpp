@@ -3,6 +3,8 @@
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateText.h"
+#include "platform/ErrorBox.h"
+#include "platform/FileMessages.h"
 #include "platform/IntText.h"
 #include "platform/ProfileFile.h"
 
@@ -108,10 +110,12 @@ QString IniFile::settingsPath()
 std::optional<ProfileFile> IniFile::load() const
 {
     const QFileInfo info(m_path);
-    if (!info.exists() && !info.isSymLink())
+    // What a link points to is never read: the first write replaces the
+    // link by a file of this program's own keys (see AtomicFile).
+    if (!info.exists() || info.isSymLink())
         return ProfileFile();
-    // A folder, a pipe (opening it would wait for a writer) or a link to
-    // nowhere: nothing a settings file can be.
+    // A folder or a pipe (opening it would wait for a writer): nothing a
+    // settings file can be.
     if (!info.isFile() || info.size() > MaxFileSize)
         return std::nullopt;
     QFile file(m_path);
@@ -134,8 +138,11 @@ void IniFile::edit(const std::function<void(ProfileFile &)> &change)
     if (!file)
         failWrite();
     change(*file);
-    if (!AtomicFile::write(m_path, file->bytes()))
+    bool replacedLink = false;
+    if (!AtomicFile::write(m_path, file->bytes(), nullptr, &replacedLink))
         failWrite();
+    if (replacedLink)
+        ErrorBox::note(FileMessages::linkReplaced(QDir::toNativeSeparators(m_path)));
 }
 
 bool IniFile::sectionExists(QByteArrayView section) const
