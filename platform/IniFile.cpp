@@ -110,12 +110,10 @@ QString IniFile::settingsPath()
 std::optional<ProfileFile> IniFile::load() const
 {
     const QFileInfo info(m_path);
-    // What a link points to is never read: the first write replaces the
-    // link by a file of this program's own keys (see AtomicFile).
-    if (!info.exists() || info.isSymLink())
+    if (!info.exists() && !info.isSymLink())
         return ProfileFile();
-    // A folder or a pipe (opening it would wait for a writer): nothing a
-    // settings file can be.
+    // A folder, a pipe (opening it would wait for a writer) or a link to
+    // nowhere: nothing a settings file can be.
     if (!info.isFile() || info.size() > MaxFileSize)
         return std::nullopt;
     QFile file(m_path);
@@ -134,7 +132,9 @@ void IniFile::failWrite() const
 
 void IniFile::edit(const std::function<void(ProfileFile &)> &change)
 {
-    std::optional<ProfileFile> file = load();
+    // A link gives way to a file of this program's own keys (see
+    // AtomicFile): what it points to is not copied into it.
+    std::optional<ProfileFile> file = QFileInfo(m_path).isSymLink() ? ProfileFile() : load();
     if (!file)
         failWrite();
     change(*file);

@@ -323,8 +323,9 @@ void TestIniFile::linkGivesWayToAFile_data()
 }
 
 // A settings file that is a link (a folder received with Quillory.ini
-// pointing at a file of the person's) is neither read nor written through:
-// the first write puts a file of its own in the link's place and says so.
+// pointing at a file of the person's) is never written through, nor copied
+// into the journal: the first write puts a file of its own keys in the
+// link's place and says so.
 void TestIniFile::linkGivesWayToAFile()
 {
     QFETCH(bool, dangling);
@@ -342,7 +343,7 @@ void TestIniFile::linkGivesWayToAFile()
     const ErrorBox::Presenter before =
         ErrorBox::setPresenter([&told](const QString &, const QString &text) { told.append(text); });
     IniFile ini(m_path);
-    QCOMPARE(ini.readString("s", "k", "fb"), "fb"_ba);
+    QCOMPARE(ini.readString("s", "k", "fb"), dangling ? "fb"_ba : "theirs"_ba);
     ini.writeInteger("s", "n", 1);
     ini.writeInteger("s", "m", 2);
     ErrorBox::setPresenter(before);
