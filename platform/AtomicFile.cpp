@@ -60,9 +60,7 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::isMarkedReadOnly(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
            && !(info.st_mode & S_IWUSR);
 }
@@ -102,9 +100,7 @@ bool AtomicFile::open()
     // The name itself, never what a link there points to: opening a pipe
     // would wait for a writer, and following a link would write wherever
     // it leads.
-    struct stat old
-    {
-    };
+    struct stat old = {};
     bool replacing = false;
     if (::lstat(m_name.constData(), &old) == 0) {
         if (S_ISREG(old.st_mode)) {
@@ -160,9 +156,7 @@ bool AtomicFile::takeFolderOwner()
 {
     if (!isRoot())
         return true;
-    struct stat folder
-    {
-    };
+    struct stat folder = {};
     if (::stat(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), &folder) != 0) {
         const int e = errno;
         return fail(e, qt_error_string(e));
@@ -185,28 +179,32 @@ bool AtomicFile::copyAttributes([[maybe_unused]] const struct stat &old)
     const int source = ::open(m_name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (source < 0)
         return true;
-    struct stat now
-    {
-    };
+    struct stat now = {};
     const bool same = ::fstat(source, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino;
     int error = 0;
     QByteArray names;
     while (same) {
         const ssize_t size = ::flistxattr(source, nullptr, 0);
-        if (size > 0) {
-            names.resize(size);
-            const ssize_t got = ::flistxattr(source, names.data(), size_t(size));
-            if (got < 0 && errno == ERANGE)
-                continue; // one was added meanwhile
-            if (got >= 0) {
-                names.truncate(got);
-                break;
-            }
+        if (size < 0) {
+            if (!attributeRefused(errno))
+                error = errno;
+            break;
         }
-        if (size < 0 && !attributeRefused(errno))
-            error = errno;
+        names.resize(size);
+        if (size == 0)
+            break;
+        const ssize_t got = ::flistxattr(source, names.data(), size_t(size));
+        if (got >= 0) {
+            names.truncate(got);
+            break;
+        }
         names.clear();
-        break;
+        if (errno != ERANGE) {
+            if (!attributeRefused(errno))
+                error = errno;
+            break;
+        }
+        // One was added meanwhile: ask again.
     }
     QByteArray value;
     for (qsizetype at = 0; error == 0 && at < names.size();) {
@@ -280,9 +278,7 @@ bool AtomicFile::commit()
     // Looked at again: what stands at the name is what the rename replaces.
     // A link that came meanwhile goes as one found at open() does; a folder
     // or a pipe is still refused.
-    struct stat now
-    {
-    };
+    struct stat now = {};
     bool link = false;
     if (::lstat(m_name.constData(), &now) == 0) {
         link = S_ISLNK(now.st_mode);
