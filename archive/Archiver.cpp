@@ -99,6 +99,8 @@ Archiver::Result Archiver::run(const QStringList &words)
         out.commit();
         std::sort(leftOut.begin(), leftOut.end(), [](const LeftOut &a, const LeftOut &b) { return a.path < b.path; });
         result.leftOut = std::move(leftOut);
+        if (out.replacedLink())
+            result.replacedLink = command.archiveName;
     }
     return result;
 }

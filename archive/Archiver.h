@@ -92,6 +92,10 @@ public:
         QStringList reused; // files whose older member was proven unchanged and copied
         int kept = 0; // members of the old archive no file replaced
         QList<LeftOut> leftOut; // in the order of their paths
+        // The archive's name as the command gave it, when a symbolic link
+        // stood there: the new archive took the link's place and what it
+        // pointed to was neither read nor written. Empty otherwise.
+        QString replacedLink;
     };
 
     Archiver(QString workingDirectory, NameEncoder encodeName);

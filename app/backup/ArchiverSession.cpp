@@ -2,6 +2,7 @@
 
 #include "app/backup/BackupWorker.h"
 #include "app/backup/InputHold.h"
+#include "platform/FileMessages.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -166,9 +167,12 @@ std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QStr
         QMessageBox::warning(parent, caption(), worker.failure());
         return std::nullopt;
     }
-    if (worker.result() && worker.result()->status == Archiver::Result::Status::Done)
-        showLeftOut(parent, worker.result()->leftOut);
-    return worker.result();
+    const std::optional<Archiver::Result> result = worker.result();
+    if (result && !result->replacedLink.isEmpty())
+        QMessageBox::information(parent, caption(), FileMessages::linkReplaced(result->replacedLink));
+    if (result && result->status == Archiver::Result::Status::Done)
+        showLeftOut(parent, result->leftOut);
+    return result;
 }
 
 } // namespace Quillory

@@ -13,8 +13,9 @@ namespace Quillory {
 // backup takes longer than a moment, a progress window shows how many
 // members are done of all (and, while the folders are scanned, how many
 // files were found) and lets the user stop it. A failure is shown with
-// the file and the reason; success shows only what the backup left out
-// (links, special files, dot-folders, unreadable folders), if anything.
+// the file and the reason; success shows what the backup left out (links,
+// special files, dot-folders, unreadable folders), if anything, and says
+// when a symbolic link stood at the archive's name and gave way to it.
 // A journal folder that is the home folder or "/" is named first, with
 // what the backup would walk, and the person goes on or stops.
 namespace ArchiverSession {
