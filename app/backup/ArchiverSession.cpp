@@ -119,7 +119,7 @@ std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QStr
                                                      const Archiver::ProgressCallback &watch)
 {
     if (!confirmWideFolder(parent, journal, commandLine))
-        return Archiver::Result{Archiver::Result::Status::Cancelled, {}, {}, {}, 0, {}};
+        return Archiver::Result{Archiver::Result::Status::Cancelled, {}, {}, {}, 0, {}, {}};
     BackupWorker worker(journal, commandLine, watch);
 
     QProgressDialog dialog(parent);
