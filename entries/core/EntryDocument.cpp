@@ -103,6 +103,15 @@ void EntryDocument::open()
                          "%1 は同期ツールなどが残した別の版のファイルのため、日記としては開かず、書き換えもしません。")
                          .arg(m_store.fileName()));
         return;
+    case EntryStore::Loaded::ByteNamed: {
+        // Saving would leave two files for one day; the person renames the
+        // file (or lets the program make it anew) knowingly instead.
+        m_editor.setText(EntryText::fromFile(bytes).text);
+        makeReadOnly(QStringLiteral("%1 はファイルの名前がシフトJIS のバイトのままのため、読み取り専用で開きました。"
+                                    "名前を直すまで書き込みません。")
+                         .arg(m_store.fileName()));
+        return;
+    }
     case EntryStore::Loaded::Text: {
         const EntryText::Read read = EntryText::fromFile(bytes);
         if (read.text != m_editor.text())

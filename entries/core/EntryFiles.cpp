@@ -5,11 +5,16 @@
 #include "platform/AtomicFile.h"
 #include "platform/Cp932.h"
 #include "platform/FileMessages.h"
+#include "platform/FolderWalk.h"
 #include "platform/TextLines.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Quillory {
 
@@ -37,6 +42,21 @@ QStringList EntryFiles::candidates(QByteArrayView title, int year, int month)
     const QString m = folder(month, EntryTitle::monthMarker());
     const QString y = folder(year, EntryTitle::yearMarker());
     return {name, m + u'/' + name, y + u'/' + m + u'/' + name};
+}
+
+QList<QByteArray> EntryFiles::byteNamedCandidates(QByteArrayView title, int year, int month)
+{
+    QList<QByteArray> result;
+    for (const QString &path : candidates(title, year, month)) {
+        const qsizetype cut = path.lastIndexOf(u'/') + 1;
+        const QByteArray fileName = title.toByteArray() + ".TXT";
+        const std::optional<QByteArray> whole = Cp932::encode(path);
+        for (const QByteArray &bytes : {QFile::encodeName(path.first(cut)) + fileName, whole.value_or(QByteArray())}) {
+            if (!bytes.isEmpty() && bytes != QFile::encodeName(path) && !result.contains(bytes))
+                result.append(bytes);
+        }
+    }
+    return result;
 }
 
 QStringList EntryFiles::saveOrder(int year, int month, QByteArrayView title, const QString &fileName, bool loaded)
@@ -68,6 +88,44 @@ EntryFiles::ReadResult EntryFiles::read(const QString &path, qint64 maxBytes)
         return result;
     }
     result.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || result.bytes.size() > maxBytes) {
+        // It grew while it was read, or the disk failed: never take a part
+        // for the whole.
+        result.status = file.error() != QFileDevice::NoError ? ReadResult::Unreadable : ReadResult::TooLarge;
+        result.bytes.clear();
+        return result;
+    }
+    result.status = ReadResult::Ok;
+    return result;
+}
+
+EntryFiles::ReadResult EntryFiles::read(const QByteArray &path, qint64 maxBytes)
+{
+    ReadResult result;
+    const int fd = FolderWalk::openFile(AT_FDCWD, path);
+    if (fd < 0)
+        return result;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        result.status = ReadResult::Unreadable;
+        return result;
+    }
+    result.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        result.status = ReadResult::TooLarge;
+        return result;
+    }
+    // The descriptor was opened without waiting; the reads must wait.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.status = ReadResult::Unreadable;
+        return result;
+    }
+    result.bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError || result.bytes.size() > maxBytes) {
         // It grew while it was read, or the disk failed: never take a part
         // for the whole.

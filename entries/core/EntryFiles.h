@@ -49,11 +49,19 @@ struct ReadResult
     qint64 modifiedNs = 0;
 };
 
+// The places of candidates() once more, with the file's name (and the
+// folders' names) in code page 932 bytes, as the original system wrote
+// them and as a copy that did not convert names keeps them. Empty when
+// those bytes are the same as the program's own names.
+QList<QByteArray> byteNamedCandidates(QByteArrayView title, int year, int month);
+
 // Reads a whole entry file. Files larger than maxBytes are not read:
 // the editor could not hold them, and a save would then cut them off.
 // A special file (a pipe, a device) is never opened: reading it could
 // wait forever.
 ReadResult read(const QString &path, qint64 maxBytes);
+// The same for a path in the system's bytes; a link is not followed.
+ReadResult read(const QByteArray &path, qint64 maxBytes);
 
 // The first line of a file by the rules of a string list (up to the
 // first CR, LF or NUL), reading no further than that line. opened is

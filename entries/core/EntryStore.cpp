@@ -45,6 +45,16 @@ EntryStore::Loaded EntryStore::load(qint64 maxBytes, QByteArray *bytes)
         return Loaded::Text;
     }
     m_fileName = EntryFiles::plainPath(m_title);
+    for (const QByteArray &path : EntryFiles::byteNamedCandidates(m_title, m_year, m_month)) {
+        EntryFiles::ReadResult read = EntryFiles::read(path, maxBytes);
+        if (read.status == EntryFiles::ReadResult::CannotOpen)
+            continue;
+        if (read.status != EntryFiles::ReadResult::Ok)
+            return read.status == EntryFiles::ReadResult::TooLarge ? Loaded::TooLarge : Loaded::Unreadable;
+        if (bytes)
+            *bytes = std::move(read.bytes);
+        return Loaded::ByteNamed;
+    }
     return Loaded::Nothing;
 }
 

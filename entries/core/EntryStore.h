@@ -27,6 +27,10 @@ public:
         TooLarge, // a place holds more than the editor can keep whole
         Unreadable, // a place holds a file that could not be read whole
         ConflictCopy, // the title names a sync tool's conflict file, never an entry
+        // Only a file named in code page 932 bytes holds the entry (bytes
+        // hold its text): it can be shown, but a save would write a second
+        // file under the program's own name beside it.
+        ByteNamed,
     };
     Q_ENUM(Loaded)
 

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -194,6 +196,8 @@ private Q_SLOTS:
     void charactersTheJournalCannotHold();
     void conflictCopiesAreNeverEntries_data();
     void conflictCopiesAreNeverEntries();
+    void byteNamedFileIsShownNotDoubled_data();
+    void byteNamedFileIsShownNotDoubled();
     void linkGivesWayToTheEntryFile_data();
     void linkGivesWayToTheEntryFile();
 
@@ -735,4 +739,59 @@ void TestEntryDocument::linkGivesWayToTheEntryFile()
 }
 
 QTEST_GUILESS_MAIN(TestEntryDocument)
+// A journal copied from the original system without converting its names
+// holds entries named in code page 932 bytes, which no QString path can
+// name. The entry is shown, and a save must not leave a second file for
+// the same day beside it.
+void TestEntryDocument::byteNamedFileIsShownNotDoubled_data()
+{
+    QTest::addColumn<QByteArray>("folder"); // in bytes, ending in '/' when any
+    QTest::addColumn<bool>("ownNameToo"); // a file under the program's own name as well
+    const QByteArray month = sj(u"11月"_s) + '/';
+    const QByteArray yearMonth = sj(u"2000年/11月"_s) + '/';
+    QTest::newRow("in the folder") << QByteArray() << false;
+    QTest::newRow("month folder named in UTF-8") << u"11月/"_s.toUtf8() << false;
+    QTest::newRow("month folder named in code page 932") << month << false;
+    QTest::newRow("year and month folders in code page 932") << yearMonth << false;
+    QTest::newRow("beside the program's own name") << QByteArray() << true;
+}
+
+void TestEntryDocument::byteNamedFileIsShownNotDoubled()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(bool, ownNameToo);
+    JournalFolder journal;
+    const QByteArray bytes = sj(u"雨のち晴れ"_s);
+    const QByteArray path = folder + Title + ".TXT";
+    QByteArray made;
+    for (const QByteArray &part : folder.split('/')) {
+        if (part.isEmpty())
+            continue;
+        made += part + '/';
+        QCOMPARE(::mkdir(made.constData(), 0700), 0);
+    }
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+    const QString own = Cp932::decode(Title) + u".TXT"_s;
+    Entry entry(journal, ownNameToo ? own : QString(), "own"_ba);
+
+    QCOMPARE(entry.document.isReadOnly(), !ownNameToo);
+    QCOMPARE(entry.editor.text(), ownNameToo ? u"own"_s : u"雨のち晴れ"_s);
+    if (!ownNameToo) {
+        QVERIFY(entry.reason && entry.reason->contains(own));
+        entry.editor.type(u" typed"_s);
+        QVERIFY(!entry.document.isUnsaved());
+        // Nothing under the program's own names, in any place.
+        QVERIFY(!QFile::exists(own));
+        QVERIFY(!QFile::exists(u"11月/"_s + own));
+        QVERIFY(!QFile::exists(u"2000年/11月/"_s + own));
+    }
+    struct stat st;
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(qint64(st.st_size), qint64(bytes.size()));
+    QVERIFY(journal.errors.isEmpty());
+}
+
 #include "tst_entrydocument.moc"
