@@ -399,7 +399,7 @@ void TestOutside::laterStartIsAnswered()
     QTemporaryDir dir;
     const QString name = dir.filePath(u"instance.sock"_s);
     // Nobody listens: no answer, at once.
-    QVERIFY(!RunningInstance::askToComeForward(name, 3000));
+    QCOMPARE(RunningInstance::askToComeForward(name, 3000), RunningInstance::Reply::NoAnswer);
 
     RunningInstance running;
     int asked = 0;
@@ -411,7 +411,7 @@ void TestOutside::laterStartIsAnswered()
     QVERIFY(running.listen(name));
     auto answered = std::async(std::launch::async, [&] { return RunningInstance::askToComeForward(name, 5000); });
     QTRY_VERIFY(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-    QVERIFY(answered.get());
+    QCOMPARE(answered.get(), RunningInstance::Reply::CameForward);
     QCOMPARE(asked, 1);
 
     // A run that listens but never answers (hung) is given up on.
@@ -420,7 +420,7 @@ void TestOutside::laterStartIsAnswered()
     QVERIFY(hung.listen(name));
     QElapsedTimer waited;
     waited.start();
-    QVERIFY(!RunningInstance::askToComeForward(name, 500));
+    QCOMPARE(RunningInstance::askToComeForward(name, 500), RunningInstance::Reply::NoAnswer);
     QVERIFY(waited.elapsed() < 3000);
 
     // The main window comes forward when asked, even from a minimised state.
