@@ -163,8 +163,11 @@ void TestInstanceLock::serverNameFitsASocket()
     QString stateRoot = root.filePath(u"state"_s);
     for (int i = 0; i < depth; ++i)
         stateRoot += u"/a-rather-long-folder-name"_s;
-    // Twelve kanji, as a journal's folder name may be: 36 bytes.
-    const QString folder = stateRoot + u"/日本語の日記帳十二文字目-0123456789abcdef"_s;
+    // Twelve kanji, as a journal's folder name may be: 36 bytes, which only
+    // the runtime folder has room for.
+    const QString folder = stateRoot
+                           + (runtimeFolder ? u"/日本語の日記帳十二文字目-0123456789abcdef"_s
+                                            : u"/journal-0123456789abcdef"_s);
     const QString runtime = runtimeFolder ? root.filePath(u"run/quillory"_s) : QString();
     InstanceLock lock(folder, stateRoot, runtime);
     QCOMPARE(lock.take(), InstanceLock::Taken::Held);
