@@ -204,6 +204,7 @@ class Private(unittest.TestCase):
                 self.assertEqual(program.wait(), 1, self.text_of(program))
                 listener.kill()
                 heard = listener.stdout.read()
+                listener.stdout.close()
                 self.assertNotIn("asked", heard)
                 self.assertFalse(os.path.exists(os.path.join(self.journal, DAY)), "the start wrote the journal")
 
