@@ -31,6 +31,9 @@ public:
 
     // The closing byte, and the new archive in the old one's place.
     void commit();
+    // After commit(): a symbolic link stood at the archive's name and gave
+    // way to the new archive.
+    bool replacedLink() const { return m_out.replacedLink(); }
 
 private:
     QString reason(int errorNumber) const;

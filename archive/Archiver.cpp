@@ -74,7 +74,7 @@ Archiver::Result Archiver::run(const QString &commandLine)
 
 Archiver::Result Archiver::run(const QStringList &words)
 {
-    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0};
+    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0, {}};
     const Command command = parseCommand(words);
     const QString archivePath = QDir::cleanPath(QDir(m_workingDirectory).absoluteFilePath(command.archiveName));
 
@@ -89,10 +89,12 @@ Archiver::Result Archiver::run(const QStringList &words)
     reading.wait();
 
     ArchiveOutput out(archivePath, command.archiveName);
-    const Result result = pack(*old, *sources, out);
+    Result result = pack(*old, *sources, out);
     if (result.status == Result::Status::Done) {
         old->close();
         out.commit();
+        if (out.replacedLink())
+            result.replacedLink = command.archiveName;
     }
     return result;
 }
@@ -250,7 +252,7 @@ void Archiver::storePaths(QList<Source> &sources) const
 
 Archiver::Result Archiver::pack(const OldArchive &old, const QList<Source> &sources, ArchiveOutput &out) const
 {
-    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0};
+    const Result cancelled{Result::Status::Cancelled, {}, {}, {}, 0, {}};
 
     // The order of the new archive: the old members where they stood, each
     // replaced by the file of its path if there is one (a second old member

@@ -68,6 +68,10 @@ public:
         QStringList replaced; // packed again in place of older members
         QStringList reused; // files whose older member was proven unchanged and copied
         int kept = 0; // members of the old archive no file replaced
+        // The archive's name as the command gave it, when a symbolic link
+        // stood there: the new archive took the link's place and what it
+        // pointed to was neither read nor written. Empty otherwise.
+        QString replacedLink;
     };
 
     Archiver(QString workingDirectory, NameEncoder encodeName);

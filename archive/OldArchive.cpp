@@ -38,7 +38,9 @@ QString describe(LhaHeader::Problem problem, qint64 offset)
 OldArchive::OldArchive(const QString &path, const QString &name)
 {
     const QFileInfo info(path);
-    if (!info.exists())
+    // What a link at the archive's name points to is never read: the new
+    // archive takes the link's place (see AtomicFile), and starts empty.
+    if (!info.exists() || info.isSymLink())
         return;
     if (!info.isFile())
         throw AppError(CannotWriteArchive.arg(name, QStringLiteral(u"ファイルではありません")));

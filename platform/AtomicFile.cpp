@@ -3,8 +3,16 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/xattr.h>
+#endif
 
 namespace Quillory {
 
@@ -19,26 +27,39 @@ int errorOf(const QFileDevice &device, int savedErrno)
     return device.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
 }
 
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+#ifdef Q_OS_LINUX
+// An attribute this system or this user may not give the new file (a file
+// system without them, a security label only root may set) is left behind
+// without failing the write: the bytes matter more.
+bool attributeRefused(int errorNumber)
+{
+    return errorNumber == ENOTSUP || errorNumber == EOPNOTSUPP || errorNumber == EPERM || errorNumber == EACCES;
+}
+#endif
+
 } // namespace
 
 AtomicFile::AtomicFile(const QString &path)
     : m_path(path)
-    , m_file(path)
+    , m_name(QFile::encodeName(path))
 {
-    // Writing straight into the old file would destroy it on a failure.
-    m_file.setDirectWriteFallback(false);
 }
 
 AtomicFile::~AtomicFile()
 {
-    if (m_file.isOpen())
-        m_file.cancelWriting();
+    discard();
 }
 
 bool AtomicFile::isMarkedReadOnly(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile() && !(info.permissions() & QFileDevice::WriteOwner);
+    struct stat info{};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+           && !(info.st_mode & S_IWUSR);
 }
 
 bool AtomicFile::fail(int errorNumber, const QString &why)
@@ -48,23 +69,155 @@ bool AtomicFile::fail(int errorNumber, const QString &why)
         m_errorNumber = errorNumber;
         m_errorString = why;
     }
-    if (m_file.isOpen())
-        m_file.cancelWriting();
+    discard();
     return false;
+}
+
+bool AtomicFile::failFromDevice(int savedErrno)
+{
+    return fail(errorOf(m_file, savedErrno), m_file.errorString());
+}
+
+void AtomicFile::discard()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
 }
 
 bool AtomicFile::open()
 {
-    const QFileInfo info(m_path);
-    if (info.exists() && !info.isFile())
-        return fail(EISDIR, QStringLiteral("not a regular file"));
-    if (isMarkedReadOnly(m_path))
-        return fail(EACCES, QStringLiteral("read-only"));
-    errno = 0;
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    // The name itself, never what a link there points to: opening a pipe
+    // would wait for a writer, and following a link would write wherever
+    // it leads.
+    struct stat old{};
+    bool replacing = false;
+    if (::lstat(m_name.constData(), &old) == 0) {
+        if (S_ISREG(old.st_mode)) {
+            if (!(old.st_mode & S_IWUSR))
+                return fail(EACCES, QStringLiteral("read-only"));
+            replacing = true;
+        } else if (!S_ISLNK(old.st_mode)) {
+            return fail(EISDIR, QStringLiteral("not a regular file"));
+        }
+    } else if (errno != ENOENT) {
         const int e = errno;
-        return fail(errorOf(m_file, e), m_file.errorString());
+        return fail(e, qt_error_string(e));
     }
+
+    // O_EXCL creates the file or fails, even on a link that happens to have
+    // the same name.
+    m_temporary = m_name + ".XXXXXX";
+    m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0) {
+        const int e = errno;
+        m_temporary.clear();
+        return fail(e, qt_error_string(e));
+    }
+    if (!(replacing ? takeOver(old) : takeFolderOwner()))
+        return false;
+    // After the owner: a change of owner clears some mode bits.
+    if (::fchmod(m_fd, replacing ? (old.st_mode & 0777) : 0600) != 0) {
+        const int e = errno;
+        return fail(e, qt_error_string(e));
+    }
+    if (!m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return failFromDevice(0);
+    return true;
+}
+
+// The old file's owner and group, as far as this user may give them, and
+// its extended attributes.
+bool AtomicFile::takeOver(const struct stat &old)
+{
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+        // Only root may give a file away; anyone may give it one of their
+        // own groups, and that failing is no reason to refuse the write.
+        const uid_t owner = isRoot() ? old.st_uid : uid_t(-1);
+        if (::fchown(m_fd, owner, old.st_gid) != 0 && isRoot()) {
+            const int e = errno;
+            return fail(e, qt_error_string(e));
+        }
+    }
+    return copyAttributes(old);
+}
+
+bool AtomicFile::takeFolderOwner()
+{
+    if (!isRoot())
+        return true;
+    struct stat folder{};
+    if (::stat(QFile::encodeName(QFileInfo(m_path).path()).constData(), &folder) != 0) {
+        const int e = errno;
+        return fail(e, qt_error_string(e));
+    }
+    if ((folder.st_uid != ::geteuid() || folder.st_gid != ::getegid())
+        && ::fchown(m_fd, folder.st_uid, folder.st_gid) != 0) {
+        const int e = errno;
+        return fail(e, qt_error_string(e));
+    }
+    return true;
+}
+
+bool AtomicFile::copyAttributes([[maybe_unused]] const struct stat &old)
+{
+#ifdef Q_OS_LINUX
+    // Read from the file that was looked at, and only from it: should
+    // another program have put something else at the name meanwhile, its
+    // attributes are not this file's. O_NONBLOCK: a pipe put there must not
+    // hold the write up.
+    const int source = ::open(m_name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (source < 0)
+        return true;
+    struct stat now{};
+    const bool same = ::fstat(source, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino;
+    int error = 0;
+    QByteArray names;
+    while (same) {
+        const ssize_t size = ::flistxattr(source, nullptr, 0);
+        if (size > 0) {
+            names.resize(size);
+            const ssize_t got = ::flistxattr(source, names.data(), size_t(size));
+            if (got < 0 && errno == ERANGE)
+                continue; // one was added meanwhile
+            if (got >= 0) {
+                names.truncate(got);
+                break;
+            }
+        }
+        if (size < 0 && !attributeRefused(errno))
+            error = errno;
+        names.clear();
+        break;
+    }
+    QByteArray value;
+    for (qsizetype at = 0; error == 0 && at < names.size();) {
+        const char *name = names.constData() + at;
+        at += qsizetype(std::strlen(name)) + 1;
+        ssize_t size = ::fgetxattr(source, name, nullptr, 0);
+        if (size >= 0) {
+            value.resize(size);
+            size = ::fgetxattr(source, name, value.data(), size_t(size));
+        }
+        if (size < 0) {
+            if (errno != ENODATA && errno != ERANGE && !attributeRefused(errno))
+                error = errno; // ENODATA, ERANGE: removed or changed meanwhile
+            continue;
+        }
+        if (::fsetxattr(m_fd, name, value.constData(), size_t(size), 0) != 0 && !attributeRefused(errno))
+            error = errno;
+    }
+    ::close(source);
+    if (error != 0)
+        return fail(error, qt_error_string(error));
+#endif
     return true;
 }
 
@@ -75,78 +228,98 @@ QIODevice *AtomicFile::device()
 
 bool AtomicFile::resize(qint64 size)
 {
-    if (m_failed || !m_file.isOpen())
+    if (m_failed || m_fd < 0)
         return fail(m_errorNumber ? m_errorNumber : EBADF, QStringLiteral("not open"));
     errno = 0;
-    if (!m_file.resize(size)) {
+    if (!m_file.resize(size))
+        return failFromDevice(errno);
+    return true;
+}
+
+// Every byte on the disk, or false. A write that failed earlier has already
+// told its caller; it is checked again here so that no caller can commit a
+// file with a gap in it. The last buffered bytes reach the disk here, and
+// here a full disk shows.
+bool AtomicFile::syncToDisk()
+{
+    if (m_file.error() != QFileDevice::NoError)
+        return failFromDevice(0);
+    errno = 0;
+    if (!m_file.flush())
+        return failFromDevice(errno);
+    if (::fsync(m_fd) != 0) {
         const int e = errno;
-        return fail(errorOf(m_file, e), m_file.errorString());
+        return fail(e, qt_error_string(e));
     }
     return true;
 }
 
 bool AtomicFile::commit()
 {
-    if (m_failed || !m_file.isOpen())
+    if (m_failed || m_fd < 0)
         return fail(m_errorNumber ? m_errorNumber : EBADF, QStringLiteral("not open"));
-    // A write that failed earlier has already told its caller; it is checked
-    // again here so that no caller can commit a file with a gap in it.
-    if (m_file.error() != QFileDevice::NoError)
-        return fail(errorOf(m_file, 0), m_file.errorString());
-    // The last buffered bytes reach the disk here, and here a full disk
-    // shows. commit() would flush them too, but rename whatever came of it.
-    errno = 0;
-    if (!m_file.flush()) {
+    if (!syncToDisk())
+        return false;
+    m_file.close();
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0) {
         const int e = errno;
-        return fail(errorOf(m_file, e), m_file.errorString());
+        return fail(e, qt_error_string(e));
     }
-    errno = 0;
-    if (!m_file.commit()) {
+    // Looked at again: what stands at the name is what the rename replaces.
+    // A link that came meanwhile goes as one found at open() does; a folder
+    // or a pipe is still refused.
+    struct stat now{};
+    bool link = false;
+    if (::lstat(m_name.constData(), &now) == 0) {
+        link = S_ISLNK(now.st_mode);
+        if (!link && !S_ISREG(now.st_mode))
+            return fail(EISDIR, QStringLiteral("not a regular file"));
+    }
+    if (::rename(m_temporary.constData(), m_name.constData()) != 0) {
         const int e = errno;
-        return fail(errorOf(m_file, e), m_file.errorString());
+        return fail(e, qt_error_string(e));
     }
+    m_temporary.clear();
+    m_replacedLink = link;
     return true;
 }
 
 void AtomicFile::cancel()
 {
-    if (m_file.isOpen())
-        m_file.cancelWriting();
+    discard();
 }
 
-bool AtomicFile::write(const QString &path, QByteArrayView bytes, QString *error)
+bool AtomicFile::write(const QString &path, QByteArrayView bytes, QString *error, bool *replacedLink)
 {
-    return writeIf(path, bytes, {}, error) == Outcome::Written;
+    return writeIf(path, bytes, {}, error, replacedLink) == Outcome::Written;
 }
 
 AtomicFile::Outcome AtomicFile::writeIf(const QString &path, QByteArrayView bytes,
-                                        const std::function<bool()> &stillWanted, QString *error)
+                                        const std::function<bool()> &stillWanted, QString *error,
+                                        bool *replacedLink)
 {
+    if (replacedLink)
+        *replacedLink = false;
     AtomicFile file(path);
     bool written = file.open();
     if (written) {
         errno = 0;
-        if (file.m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
-            const int e = errno;
-            file.fail(errorOf(file.m_file, e), file.m_file.errorString());
-        }
-        if (stillWanted && !file.m_failed) {
-            // The slow part (the bytes reaching the disk) comes before the
-            // look, so that only the rename is left between the look and
-            // the replace.
-            errno = 0;
-            if (!file.m_file.flush() || ::fsync(file.m_file.handle()) != 0) {
-                const int e = errno;
-                file.fail(errorOf(file.m_file, e), file.m_file.errorString());
-            } else if (!stillWanted()) {
-                file.cancel();
-                return Outcome::Declined;
-            }
+        if (file.m_file.write(bytes.data(), bytes.size()) != bytes.size())
+            file.failFromDevice(errno);
+        // The slow part (the bytes reaching the disk) comes before the
+        // look, so that only the rename is left between the look and the
+        // replace.
+        if (stillWanted && !file.m_failed && file.syncToDisk() && !stillWanted()) {
+            file.cancel();
+            return Outcome::Declined;
         }
         written = file.commit();
     }
     if (!written && error)
         *error = file.errorString();
+    if (replacedLink)
+        *replacedLink = written && file.replacedLink();
     return written ? Outcome::Written : Outcome::Failed;
 }
 

@@ -3,6 +3,8 @@
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/DateText.h"
+#include "platform/ErrorBox.h"
+#include "platform/FileMessages.h"
 #include "platform/IntText.h"
 #include "platform/ProfileFile.h"
 
@@ -130,12 +132,17 @@ void IniFile::failWrite() const
 
 void IniFile::edit(const std::function<void(ProfileFile &)> &change)
 {
-    std::optional<ProfileFile> file = load();
+    // A link gives way to a file of this program's own keys (see
+    // AtomicFile): what it points to is not copied into it.
+    std::optional<ProfileFile> file = QFileInfo(m_path).isSymLink() ? ProfileFile() : load();
     if (!file)
         failWrite();
     change(*file);
-    if (!AtomicFile::write(m_path, file->bytes()))
+    bool replacedLink = false;
+    if (!AtomicFile::write(m_path, file->bytes(), nullptr, &replacedLink))
         failWrite();
+    if (replacedLink)
+        ErrorBox::note(FileMessages::linkReplaced(QDir::toNativeSeparators(m_path)));
 }
 
 bool IniFile::sectionExists(QByteArrayView section) const

@@ -25,6 +25,10 @@ class ProfileFile;
 // an unreadable file at the path, full disk) raises AppError
 // "<path> に書き込めません" and leaves the file as it was. A file that
 // exists but cannot be read is never replaced: its keys would be lost.
+// A symbolic link at the path is read through, but the first write
+// replaces it by a file that holds only the key written (what it points
+// to is neither copied nor written); the person is told through
+// ErrorBox::note.
 class IniFile final
 {
 public:

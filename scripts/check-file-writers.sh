@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Fails when program code outside platform/AtomicFile.cpp opens a file for
 # writing. Every file the program replaces goes through AtomicFile, which
-# checks the last flush that QSaveFile::commit() ignores on a full disk.
+# refuses a short file on a full disk, never writes through a link and
+# keeps the old file's mode, owner and attributes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-pattern='QSaveFile|QTemporaryFile|WriteOnly|ReadWrite|QIODevice::Append|QFile::copy|std::ofstream|fopen\(|open\(.*O_(WRONLY|RDWR|CREAT)'
+pattern='QSaveFile|QTemporaryFile|WriteOnly|ReadWrite|QIODevice::Append|QFile::copy|std::ofstream|fopen\(|mk(o|s)*temp\(|open\(.*O_(WRONLY|RDWR|CREAT)'
 mapfile -t sources < <(find . -path ./build -prune -o -path ./tests -prune -o -path ./bench -prune -o -path ./fuzz -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | sort)
 found=$(grep -nE "$pattern" "${sources[@]}" | grep -Ev '^platform/AtomicFile\.(cpp|h):' || true)
 if [ -n "$found" ]; then

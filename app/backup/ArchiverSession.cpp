@@ -2,6 +2,7 @@
 
 #include "app/backup/BackupWorker.h"
 #include "app/backup/InputHold.h"
+#include "platform/FileMessages.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -96,7 +97,10 @@ std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QStr
         QMessageBox::warning(parent, caption(), worker.failure());
         return std::nullopt;
     }
-    return worker.result();
+    const std::optional<Archiver::Result> result = worker.result();
+    if (result && !result->replacedLink.isEmpty())
+        QMessageBox::information(parent, caption(), FileMessages::linkReplaced(result->replacedLink));
+    return result;
 }
 
 } // namespace Quillory

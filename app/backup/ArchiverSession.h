@@ -13,7 +13,8 @@ namespace Quillory {
 // backup takes longer than a moment, a progress window shows how many
 // members are done of all (and, while the folders are scanned, how many
 // files were found) and lets the user stop it. A failure is shown with
-// the file and the reason; success shows nothing.
+// the file and the reason; success shows nothing, unless a symbolic link
+// stood at the archive's name and gave way to the archive.
 namespace ArchiverSession {
 
 // Nothing when it failed (the failure has been shown). `watch` hears

@@ -3,6 +3,7 @@
 #include "app/core/TreeNodes.h"
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
+#include "platform/ErrorBox.h"
 #include "platform/FileFingerprint.h"
 #include "platform/FileMessages.h"
 
@@ -26,6 +27,15 @@ QString keepBytes(const QByteArray &bytes)
             throw AppError(FileMessages::cannotCreate(IndexStore::fileName()));
         return copy;
     }
+}
+
+// A regular file at the name: only such a file has bytes to keep. Anything
+// else (a pipe would wait forever for a writer, a link leads to what is not
+// the journal's) is never read, and the save replaces a link.
+bool holdsFile()
+{
+    const QFileInfo info(IndexStore::fileName());
+    return info.isFile() && !info.isSymLink();
 }
 
 QByteArray readFile()
@@ -55,9 +65,7 @@ TreeNodes::FileRead IndexStore::load(TreeNodes &nodes)
 
 QString IndexStore::keepUnread(TreeNodes &nodes)
 {
-    // Only a regular file has bytes to keep; anything else at the name (a
-    // pipe would wait forever for a writer) is never replaced either.
-    if (nodes.wholeFileRead() || !QFileInfo(fileName()).isFile())
+    if (nodes.wholeFileRead() || !holdsFile())
         return QString();
     const QString copy = keepBytes(readFile());
     nodes.setUnreadKept();
@@ -66,7 +74,7 @@ QString IndexStore::keepUnread(TreeNodes &nodes)
 
 QString IndexStore::keepChanged(TreeNodes &nodes)
 {
-    if (!QFileInfo(fileName()).isFile())
+    if (!holdsFile())
         return QString();
     const QByteArray bytes = readFile();
     if (nodes.fileOnDisk() && nodes.fileOnDisk()->sameContent(FileFingerprint::ofBytes(bytes)))
@@ -78,7 +86,8 @@ QString IndexStore::save(TreeNodes &nodes)
 {
     keepUnread(nodes);
     const QString kept = keepChanged(nodes);
-    nodes.saveToFile(fileName());
+    if (nodes.saveToFile(fileName()))
+        ErrorBox::note(FileMessages::linkReplaced(fileName()));
     return kept;
 }
 

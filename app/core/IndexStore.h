@@ -35,7 +35,9 @@ QString keepChanged(TreeNodes &nodes);
 // program's version of the file (as keepChanged() does); when either
 // cannot be kept, the file is not replaced. Returns the name of the
 // other program's version when one was kept. AppError "ファイル
-// Quillory.qix を作成できません" when anything fails.
+// Quillory.qix を作成できません" when anything fails. A symbolic link at
+// the name gives way to the file, and ErrorBox::note tells the person
+// (at the shutdown, with the other messages of the close).
 QString save(TreeNodes &nodes);
 
 // Quillory-1.qix, Quillory-2.qix, ...: the name of the n-th kept copy.

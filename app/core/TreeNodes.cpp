@@ -231,6 +231,13 @@ void TreeNodes::loadFromFile(const QString &fileName)
 TreeNodes::FileRead TreeNodes::readFile(const QString &fileName)
 {
     QFile file(fileName);
+    // What a link at the name points to is never read: the save puts the
+    // tree's own file in the link's place.
+    if (QFileInfo(fileName).isSymLink()) {
+        m_fileOnDisk.reset();
+        m_wholeFileRead = true;
+        return {FileRead::NoFile, QString()};
+    }
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
         m_fileOnDisk.reset();
         m_wholeFileRead = !QFileInfo::exists(fileName);
@@ -284,12 +291,14 @@ QByteArray TreeNodes::toBytes() const
     return out;
 }
 
-void TreeNodes::saveToFile(const QString &fileName)
+bool TreeNodes::saveToFile(const QString &fileName)
 {
     const QByteArray bytes = toBytes();
-    if (!AtomicFile::write(fileName, bytes))
+    bool replacedLink = false;
+    if (!AtomicFile::write(fileName, bytes, nullptr, &replacedLink))
         throw AppError(FileMessages::cannotCreate(fileName));
     m_fileOnDisk = FileFingerprint::ofBytes(bytes);
+    return replacedLink;
 }
 
 bool TreeNodes::sortSiblings(const Compare &compare)

@@ -69,11 +69,15 @@ public:
     };
     // wholeFileRead() tells afterwards whether every byte of an existing
     // file went into the tree.
+    // A symbolic link at the name reads as no file: what it points to is
+    // never read.
     FileRead readFile(const QString &fileName);
     // The same as the loader does it: AppError for a problem, and for no
     // file at all.
     void loadFromFile(const QString &fileName);
-    void saveToFile(const QString &fileName);
+    // Replaces the file (AtomicFile); true when a symbolic link stood at
+    // the name and gave way to the file. AppError when it cannot be written.
+    bool saveToFile(const QString &fileName);
     QByteArray toBytes() const;
     bool wholeFileRead() const { return m_wholeFileRead; }
     // The index file as this tree last read or wrote it; nothing when there

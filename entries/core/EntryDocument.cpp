@@ -8,6 +8,7 @@
 #include "platform/AppError.h"
 #include "platform/Cp932.h"
 #include "platform/ErrorBox.h"
+#include "platform/FileMessages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -258,7 +259,11 @@ bool EntryDocument::save(OnConflict onConflict)
             break;
         }
         QByteArray written;
-        if (m_store.save(m_editor.text(), &written) == EntryStore::Saved::Written) {
+        bool replacedLink = false;
+        if (m_store.save(m_editor.text(), &written, &replacedLink) == EntryStore::Saved::Written) {
+            // Told as a kept side copy is: the window may be closing.
+            if (replacedLink)
+                ErrorBox::note(FileMessages::linkReplaced(m_store.fileName()));
             m_encoding = EntryEncoding::Cp932;
             markSaved();
             rewatch();

@@ -108,9 +108,9 @@ bool EntryFiles::write(const QString &path, QByteArrayView bytes)
 }
 
 AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView bytes,
-                                        const std::function<bool()> &stillWanted)
+                                        const std::function<bool()> &stillWanted, bool *replacedLink)
 {
-    return AtomicFile::writeIf(path, bytes, stillWanted);
+    return AtomicFile::writeIf(path, bytes, stillWanted, nullptr, replacedLink);
 }
 
 bool EntryFiles::isConflictCopy(const QString &path)

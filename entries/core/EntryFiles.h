@@ -70,7 +70,10 @@ FirstLine firstLine(const QString &path);
 bool write(const QString &path, QByteArrayView bytes);
 // The same, when stillWanted() says, just before the replace, that the
 // file there is still the one to replace (see AtomicFile::writeIf).
-AtomicFile::Outcome writeIf(const QString &path, QByteArrayView bytes, const std::function<bool()> &stillWanted);
+// *replacedLink, when given, says whether a symbolic link at the path gave
+// way to the file.
+AtomicFile::Outcome writeIf(const QString &path, QByteArrayView bytes, const std::function<bool()> &stillWanted,
+                            bool *replacedLink = nullptr);
 
 // Whether a file's name is one that a sync tool gives the other version
 // of a file it could not reconcile, in the tool's whole shape at the end

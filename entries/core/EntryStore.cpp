@@ -111,13 +111,15 @@ void EntryStore::adopt(const Disk &disk)
 bool EntryStore::unchangedAt(const QString &path) const
 {
     const QFileInfo info(path);
+    // A link to nowhere holds no file: it gives way to the entry's file, and
+    // where it points stays untouched.
     if (!m_base)
-        return !info.exists() && !info.isSymLink();
+        return !info.exists();
     const std::optional<FileFingerprint> now = FileFingerprint::of(path);
     return now && now->sameContent(*m_base);
 }
 
-EntryStore::Saved EntryStore::save(QStringView editorText, QByteArray *written)
+EntryStore::Saved EntryStore::save(QStringView editorText, QByteArray *written, bool *replacedLink)
 {
     const QStringList order = EntryFiles::saveOrder(m_year, m_month, m_title, m_fileName, m_loaded);
     if (order.isEmpty() || EntryFiles::isConflictCopy(order.first()))
@@ -127,7 +129,7 @@ EntryStore::Saved EntryStore::save(QStringView editorText, QByteArray *written)
         throw AppError(FileMessages::cannotCreate(order.last()));
     for (const QString &path : order) {
         const AtomicFile::Outcome outcome =
-            EntryFiles::writeIf(path, *bytes, [this, &path] { return unchangedAt(path); });
+            EntryFiles::writeIf(path, *bytes, [this, &path] { return unchangedAt(path); }, replacedLink);
         if (outcome == AtomicFile::Outcome::Declined)
             return Saved::DiskChanged;
         if (outcome == AtomicFile::Outcome::Written) {

@@ -73,8 +73,10 @@ public:
     // "ファイル … を作成できません" when no place takes it, when the title
     // names no file or a conflict copy, or when the text holds a character
     // that code page 932 cannot hold. written, when given, receives the
-    // bytes the file holds now once they are written.
-    Saved save(QStringView editorText, QByteArray *written = nullptr);
+    // bytes the file holds now once they are written; replacedLink, whether
+    // a symbolic link stood at the place and gave way to the file (what it
+    // pointed to is left as it was).
+    Saved save(QStringView editorText, QByteArray *written = nullptr, bool *replacedLink = nullptr);
 
     // Whether the title can name a file at all (see EntryTitle::namesFile).
     bool namesFile() const;

@@ -25,6 +25,8 @@
 #include <atomic>
 #include <functional>
 
+#include <unistd.h>
+
 using namespace Quillory;
 using namespace Qt::StringLiterals;
 
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void packsTheJournalFiles();
     void takesEntriesAsLastSaved();
     void failureIsShownAndOldArchiveKept();
+    void linkAtTheArchiveNameIsTold();
     void progressWindowCountsMembers();
     void stopWorksDuringTheScan();
     void windowsTakeNoInputMeanwhile();
@@ -161,6 +164,33 @@ void TestBackup::failureIsShownAndOldArchiveKept()
     QVERIFY2(text.contains(u"Quillory.lzh"_s), qPrintable(text));
     QCOMPARE(journal.read(u"Quillory.lzh"_s), "an old archive"_ba);
     QVERIFY(journal.errors.isEmpty()); // the archiver's own window, not the error box
+}
+
+// The backup that put its archive in place of a link says so in its own
+// window, and leaves where the link pointed as it was.
+void TestBackup::linkAtTheArchiveNameIsTold()
+{
+    JournalFolder journal;
+    journal.write(u"2000年11月20日.TXT"_s, "entry"_ba);
+    journal.write(u"../elsewhere.lzh"_s, "an archive elsewhere"_ba);
+    QCOMPARE(::symlink("../elsewhere.lzh", QFile::encodeName(journal.path(u"Quillory.lzh"_s)).constData()), 0);
+    TMainForm form(journal.root());
+
+    QString caption, text;
+    ModalAnswer answer(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *dialog) {
+        auto *box = static_cast<QMessageBox *>(dialog);
+        caption = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    form.BackUpFileMenuItemClick();
+    QVERIFY2(answer.wait(), qPrintable(answer.failure()));
+    QCOMPARE(caption, ArchiverSession::caption());
+    QCOMPARE(text, u"Quillory.lzh はシンボリックリンクでした。リンク先には書き込まず、リンクをファイルに置き換えました"_s);
+    QVERIFY(!QFileInfo(journal.path(u"Quillory.lzh"_s)).isSymLink());
+    QCOMPARE(members(journal.read(u"Quillory.lzh"_s)).keys(), QStringList{u"2000年11月20日.TXT"_s});
+    QCOMPARE(journal.read(u"../elsewhere.lzh"_s), "an archive elsewhere"_ba);
+    QVERIFY(journal.errors.isEmpty());
 }
 
 // The archiver runs on a thread of its own while the window shows how

@@ -36,6 +36,8 @@
 #include <future>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace Quillory;
 using namespace Qt::StringLiterals;
 
@@ -144,6 +146,7 @@ private Q_SLOTS:
     void conflictFileRefusesTyping();
     void indexChangedOutsideIsKeptOnce();
     void settingsChangedOutsideSurvive();
+    void linksAtSettingsAndIndexAreToldOnce();
     void laterStartIsAnswered();
 };
 
@@ -376,6 +379,38 @@ void TestOutside::indexChangedOutsideIsKeptOnce()
     }
     QVERIFY(!journal.exists(u"Quillory-2.qix"_s));
     QVERIFY(journal.errors.isEmpty());
+}
+
+// A journal folder received with its settings and index files pointing
+// elsewhere: the run writes neither target, puts files of its own in the
+// links' places, and says so once for each.
+void TestOutside::linksAtSettingsAndIndexAreToldOnce()
+{
+    JournalFolder journal;
+    const QByteArray settings = "[Memo]\r\nWordWrap=1\r\n"_ba;
+    const QByteArray index = sj(u"2000年\r\n\t11月\r\n\t\t20日\r\n"_s);
+    journal.write(u"../settings elsewhere"_s, settings);
+    journal.write(u"../index elsewhere"_s, index);
+    const std::pair<QString, QString> links[] = {{u"Quillory.ini"_s, u"../settings elsewhere"_s},
+                                                 {u"Quillory.qix"_s, u"../index elsewhere"_s}};
+    for (const auto &[name, target] : links)
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(journal.path(name)).constData()), 0);
+    {
+        TMainForm form(journal.root());
+        form.SelectDateNode(QDate(2000, 12, 1));
+    }
+    QCOMPARE(journal.read(u"../settings elsewhere"_s), settings);
+    QCOMPARE(journal.read(u"../index elsewhere"_s), index);
+    for (const QString &name : {u"Quillory.ini"_s, u"Quillory.qix"_s}) {
+        QVERIFY(!QFileInfo(journal.path(name)).isSymLink());
+        QVERIFY(QFileInfo(journal.path(name)).isFile());
+    }
+    // The index starts from no file: nothing of what the link pointed to.
+    QCOMPARE(journal.read(u"Quillory.qix"_s), sj(u"2000年\r\n\t12月\r\n\t\t1日\r\n"_s));
+    const QString told = journal.errors.join(u"\n"_s);
+    const QString replaced = u" はシンボリックリンクでした。リンク先には書き込まず、リンクをファイルに置き換えました"_s;
+    QCOMPARE(told.count(u"Quillory.qix"_s + replaced), 1);
+    QCOMPARE(told.count(QDir::current().filePath(u"Quillory.ini"_s) + replaced), 1);
 }
 
 // The settings file is read afresh at every access: what another program

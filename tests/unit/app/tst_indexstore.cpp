@@ -4,12 +4,16 @@
 #include "app/core/IndexStore.h"
 #include "app/core/TreeNodes.h"
 #include "platform/Cp932.h"
+#include "platform/ErrorBox.h"
 #include "tests/support/EnumNames.h"
 #include "tests/support/JournalFolder.h"
 #include "tests/support/OtherProgram.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Quillory;
 using namespace Qt::StringLiterals;
@@ -49,6 +53,8 @@ private Q_SLOTS:
     void loadSaysWhatItRead();
     void keepsAnotherProgramsVersion_data();
     void keepsAnotherProgramsVersion();
+    void linkGivesWayToTheFile_data();
+    void linkGivesWayToTheFile();
 };
 
 void TestIndexStore::loadSaysWhatItRead_data()
@@ -150,6 +156,66 @@ void TestIndexStore::keepsAnotherProgramsVersion()
         files.append(kept);
     files.sort();
     QCOMPARE(QDir(journal.path(u"."_s)).entryList({u"Quillory*.qix"_s}, QDir::Files, QDir::Name), files);
+}
+
+void TestIndexStore::linkGivesWayToTheFile_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("beforeLoad"); // false: another program put the link there while the tree was open
+    QTest::newRow("link to an index elsewhere") << false << true;
+    QTest::newRow("dangling link") << true << true;
+    QTest::newRow("link put there while open") << false << false;
+}
+
+// An index file that is a link is neither read nor written through, nor
+// kept as another program's version: the close puts the tree's own file in
+// its place and says so with the close's other messages.
+void TestIndexStore::linkGivesWayToTheFile()
+{
+    QFETCH(bool, dangling);
+    QFETCH(bool, beforeLoad);
+    JournalFolder journal;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"index.qix"_s);
+    if (!dangling) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Theirs);
+    }
+    const QByteArray name = QFile::encodeName(journal.path(u"Quillory.qix"_s));
+    const auto putLink = [&] { QCOMPARE(::symlink(QFile::encodeName(target).constData(), name.constData()), 0); };
+    if (beforeLoad)
+        putLink();
+    else
+        journal.write(u"Quillory.qix"_s, Read);
+
+    TreeNodes nodes;
+    const TreeNodes::FileRead read = IndexStore::load(nodes);
+    QCOMPARE(read.status, beforeLoad ? TreeNodes::FileRead::NoFile : TreeNodes::FileRead::Whole);
+    if (!beforeLoad) {
+        QVERIFY(QFile::remove(journal.path(u"Quillory.qix"_s)));
+        putLink();
+    }
+    nodes.add(nullptr, sj(u"2001年"_s));
+    const QByteArray mine = nodes.toBytes();
+
+    ErrorBox::Collect told;
+    QCOMPARE(IndexStore::save(nodes), QString());
+    QCOMPARE(IndexStore::save(nodes), QString());
+    QCOMPARE(told.messages(), QStringList{u"Quillory.qix はシンボリックリンクでした。リンク先には書き込まず、"
+                                          u"リンクをファイルに置き換えました."_s});
+    told.showTogether();
+    QVERIFY(!QFileInfo(journal.path(u"Quillory.qix"_s)).isSymLink());
+    QCOMPARE(journal.read(u"Quillory.qix"_s), mine);
+    if (dangling) {
+        QVERIFY(!QFileInfo::exists(target));
+    } else {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), Theirs);
+    }
+    QCOMPARE(QDir(journal.path(u"."_s)).entryList({u"Quillory*"_s}, QDir::AllEntries | QDir::System),
+             QStringList{u"Quillory.qix"_s});
 }
 
 QTEST_GUILESS_MAIN(TestIndexStore)

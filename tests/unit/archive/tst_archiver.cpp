@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace Quillory;
 
 namespace {
@@ -373,6 +375,47 @@ private Q_SLOTS:
                  qPrintable(run.failure));
         QCOMPARE(readFile(journal.archive()), before);
         QCOMPARE(QFileInfo(journal.archive()).isDir(), obstacle == Obstacle::Folder);
+    }
+
+    void linkGivesWayToTheArchive_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("link to an archive elsewhere") << false;
+        QTest::newRow("dangling link") << true;
+    }
+    // A folder received with Quillory.lzh pointing elsewhere: the backup
+    // neither reads nor writes where it points, puts a fresh archive in the
+    // link's place and says so in its result.
+    void linkGivesWayToTheArchive()
+    {
+        QFETCH(bool, dangling);
+        BackupJournal journal;
+        QTemporaryDir elsewhere;
+        const QString target = QDir(elsewhere.path()).filePath(BackupJournal::ArchiveName);
+        if (!dangling) {
+            QVERIFY(journal.backUp().done());
+            QVERIFY(QFile::rename(journal.archive(), target));
+        }
+        const QByteArray before = readFile(target);
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(journal.archive()).constData()),
+                 0);
+
+        const ArchiverRun run = journal.backUp();
+        QVERIFY2(run.done(), qPrintable(run.failure));
+        QCOMPARE(run.result->replacedLink, BackupJournal::ArchiveName);
+        QCOMPARE(run.result->kept, 0);
+        QVERIFY(run.result->replaced.isEmpty());
+        QVERIFY(!QFileInfo(journal.archive()).isSymLink());
+        const QString why = ReaderCheck::verify(journal.archive(), journal.files());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(target));
+        else
+            QCOMPARE(readFile(target), before);
+        // The next backup finds its own archive there.
+        const ArchiverRun again = journal.backUp();
+        QVERIFY2(again.done(), qPrintable(again.failure));
+        QCOMPARE(again.result->replacedLink, QString());
     }
 
     // "*" takes every file, but never the archive or a temporary file of

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <optional>
 
 using namespace Quillory;
@@ -192,6 +194,8 @@ private Q_SLOTS:
     void charactersTheJournalCannotHold();
     void conflictCopiesAreNeverEntries_data();
     void conflictCopiesAreNeverEntries();
+    void linkGivesWayToTheEntryFile_data();
+    void linkGivesWayToTheEntryFile();
 
 private:
     static void change(const JournalFolder &journal, const QString &name, Change how, const QByteArray &bytes);
@@ -693,6 +697,40 @@ void TestEntryDocument::conflictCopiesAreNeverEntries()
     }
     QCOMPARE(journal.read(file), conflict ? "the other version"_ba : "the other version typed"_ba);
     QVERIFY(journal.errors.isEmpty());
+}
+
+void TestEntryDocument::linkGivesWayToTheEntryFile_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<QString>("saved"); // the entry's file afterwards
+    QTest::newRow("link to a file outside the journal") << false << u"outside mine"_s;
+    QTest::newRow("dangling link") << true << u"mine"_s;
+}
+
+// An entry's name that is a link (a folder received with its day pointing
+// elsewhere): the save puts the entry's own file in the link's place, never
+// writes where it points, and says so.
+void TestEntryDocument::linkGivesWayToTheEntryFile()
+{
+    QFETCH(bool, dangling);
+    QFETCH(QString, saved);
+    JournalFolder journal;
+    const QString target = journal.path(u"../outside.TXT"_s);
+    if (!dangling)
+        journal.write(u"../outside.TXT"_s, "outside"_ba);
+    QCOMPARE(::symlink("../outside.TXT", QFile::encodeName(journal.path(Day)).constData()), 0);
+    Entry entry(journal, QString(), QByteArray());
+    entry.editor.type(dangling ? u"mine"_s : u" mine"_s);
+    QVERIFY(entry.document.save(EntryDocument::OnConflict::Ask));
+    QVERIFY(!QFileInfo(journal.path(Day)).isSymLink());
+    QCOMPARE(journal.read(Day), sj(saved));
+    if (dangling)
+        QVERIFY(!QFileInfo::exists(target));
+    else
+        QCOMPARE(journal.read(u"../outside.TXT"_s), "outside"_ba);
+    QCOMPARE(journal.errors, QStringList{Day + u" はシンボリックリンクでした。リンク先には書き込まず、"
+                                               u"リンクをファイルに置き換えました."_s});
+    QCOMPARE(entry.savedPaths, QStringList{Day});
 }
 
 QTEST_GUILESS_MAIN(TestEntryDocument)

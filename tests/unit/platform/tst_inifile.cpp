@@ -1,4 +1,5 @@
 #include "platform/AppError.h"
+#include "platform/ErrorBox.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Quillory;
 using namespace Qt::StringLiterals;
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void typedWritesEditTheFile();
     void failedWrite_data();
     void failedWrite();
+    void linkGivesWayToAFile_data();
+    void linkGivesWayToAFile();
     void twoObjectsOnOneFile();
     void badInputs_data();
     void badInputs();
@@ -309,6 +313,52 @@ void TestIniFile::failedWrite()
     QCOMPARE(
         QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
         blocker == Blocker::MissingFolder ? 0 : 1);
+}
+
+void TestIniFile::linkGivesWayToAFile_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file elsewhere") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+// A settings file that is a link (a folder received with Quillory.ini
+// pointing at a file of the person's) is never written through, nor copied
+// into the journal: the first write puts a file of its own keys in the
+// link's place and says so.
+void TestIniFile::linkGivesWayToAFile()
+{
+    QFETCH(bool, dangling);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u".bashrc"_s);
+    const QByteArray theirs = "[s]\r\nk=theirs\r\n"_ba;
+    if (!dangling) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(theirs);
+    }
+    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(m_path).constData()), 0);
+
+    QStringList told;
+    const ErrorBox::Presenter before =
+        ErrorBox::setPresenter([&told](const QString &, const QString &text) { told.append(text); });
+    IniFile ini(m_path);
+    QCOMPARE(ini.readString("s", "k", "fb"), dangling ? "fb"_ba : "theirs"_ba);
+    ini.writeInteger("s", "n", 1);
+    ini.writeInteger("s", "m", 2);
+    ErrorBox::setPresenter(before);
+
+    QCOMPARE(told, QStringList{m_path + u" はシンボリックリンクでした。リンク先には書き込まず、"
+                                        u"リンクをファイルに置き換えました."_s});
+    QVERIFY(!QFileInfo(m_path).isSymLink());
+    QCOMPARE(fileBytes(), "[s]\r\nn=1\r\nm=2\r\n"_ba);
+    if (dangling) {
+        QVERIFY(!QFileInfo::exists(target));
+    } else {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), theirs);
+    }
 }
 
 void TestIniFile::twoObjectsOnOneFile()
