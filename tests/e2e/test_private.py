@@ -41,6 +41,14 @@ def as_user(user, *args, **kwargs):
     return subprocess.run(args, user=user.pw_uid, group=user.pw_gid, extra_groups=[], capture_output=True, **kwargs)
 
 
+def clear(path):
+    """Removes whatever stands at path: a folder, a file or a link."""
+    if os.path.islink(path) or os.path.isfile(path):
+        os.remove(path)
+    else:
+        shutil.rmtree(path, ignore_errors=True)
+
+
 def journal_key(journal):
     """UserDirs::journalKey for a folder whose name needs no replacing."""
     path = os.path.realpath(journal)
@@ -68,7 +76,9 @@ class Private(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.bin, ignore_errors=True)
         for user in (cls.owner, cls.other):
-            shutil.rmtree(cls.runtime_of(user), ignore_errors=True)
+            clear(cls.runtime_of(user))
+            # Qt's own, without XDG_RUNTIME_DIR.
+            clear(f"/tmp/runtime-{user.pw_name}")
             subprocess.run(["userdel", user.pw_name], capture_output=True)
 
     @staticmethod
@@ -78,7 +88,7 @@ class Private(unittest.TestCase):
     def setUp(self):
         self.x = Xserver()
         self.addCleanup(self.x.close)
-        shutil.rmtree(self.runtime_of(self.owner), ignore_errors=True)
+        clear(self.runtime_of(self.owner))
         # A home as distributions make them, which others may look into.
         self.home = tempfile.mkdtemp(prefix="quillory-own-home-")
         self.addCleanup(shutil.rmtree, self.home, True)
@@ -125,7 +135,8 @@ class Private(unittest.TestCase):
         wait_until(lambda: os.path.isfile(cache_file), "the search cache")
         # A recovery copy of unsaved typing.
         program.type(SECRET)
-        wait_until(lambda: os.path.isdir(recovery) and os.listdir(recovery), "a recovery copy")
+        wait_until(lambda: os.path.isdir(recovery) and any(n.endswith(".qrc") for n in os.listdir(recovery))
+                   and os.path.isfile(os.path.join(self.state, "journal.txt")), "a recovery copy")
         program.signal(signal.SIGKILL)  # a crash: everything stays behind
         program.proc.wait()
 
@@ -175,9 +186,7 @@ class Private(unittest.TestCase):
         name = socket_name(self.state)
         for kind in ("a folder", "a link"):
             with self.subTest(kind):
-                shutil.rmtree(runtime, ignore_errors=True)
-                if os.path.lexists(runtime):
-                    os.remove(runtime)
+                clear(runtime)
                 if kind == "a folder":
                     self.assertEqual(as_user(self.other, "mkdir", "-m", "777", runtime).returncode, 0)
                     where = runtime
