@@ -18,7 +18,7 @@ const QByteArray Answer = QByteArrayLiteral("done\n");
 // The user the program at the socket's other end runs as.
 std::optional<uid_t> peerUser(const QLocalSocket &socket)
 {
-    struct ucred credentials{};
+    struct ucred credentials = {};
     socklen_t size = sizeof credentials;
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
         || size != sizeof credentials)

@@ -48,7 +48,7 @@ bool tighten(const QByteArray &path)
 // own it besides us.
 bool safeHolder(const QByteArray &path, Outcome &outcome)
 {
-    struct stat st{};
+    struct stat st = {};
     if (::stat(path.constData(), &st) != 0)
         return true; // it is made below, by us
     const bool writableByOthers = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
@@ -64,7 +64,7 @@ Outcome own(const QByteArray &path, bool make)
     const QString name = QFile::decodeName(path);
     if (make && ::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
         return {Problem::CannotCreate, name, 0};
-    struct stat st{};
+    struct stat st = {};
     if (::lstat(path.constData(), &st) != 0)
         return {make ? Problem::CannotCreate : Problem::Missing, name, 0};
     if (S_ISLNK(st.st_mode))
@@ -94,7 +94,7 @@ Outcome prepare(const QString &folder, const QString &root, bool make)
     QByteArray path;
     for (const QString &part : parts) {
         path += '/' + QFile::encodeName(part);
-        struct stat st{};
+        struct stat st = {};
         if (::stat(path.constData(), &st) == 0)
             continue;
         if (!make)
@@ -133,9 +133,9 @@ PrivateFolder::Outcome PrivateFolder::check(const QString &folder, const QString
 
 bool PrivateFolder::isPrivate(const QString &path)
 {
-    struct stat st{};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-           && st.st_uid == ::geteuid() && (st.st_mode & Others) == 0;
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & Others) == 0;
 }
 
 bool PrivateFolder::openForReading(QFile &file, const QString &path)
@@ -144,7 +144,7 @@ bool PrivateFolder::openForReading(QFile &file, const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
@@ -159,7 +159,7 @@ bool PrivateFolder::openForReading(QFile &file, const QString &path)
 QString PrivateFolder::userName(uid_t uid)
 {
     std::vector<char> buffer(16384);
-    struct passwd entry{};
+    struct passwd entry = {};
     struct passwd *found = nullptr;
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
         return QString::fromLocal8Bit(found->pw_name);

@@ -131,8 +131,8 @@ QList<RecoveryStore::Stored> RecoveryStore::list() const
     if (!PrivateFolder::check(recoveryFolder(), m_root).usable())
         return found;
     const QDir dir(recoveryFolder());
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::NoSymLinks,
-                                                  QDir::Time | QDir::Reversed);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
     for (const QFileInfo &info : files)
         found.append({info.absoluteFilePath(), readCopy(info.absoluteFilePath())});
     return found;

@@ -20,7 +20,7 @@ QString besideSocket(const QString &folder)
 // person's own: one another user made says nothing about this journal.
 PrivateFolder::Outcome lockOwner(const QString &path)
 {
-    struct stat st{};
+    struct stat st = {};
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::geteuid())
         return {PrivateFolder::Problem::OtherOwner, path, st.st_uid};
     return {};
@@ -52,10 +52,11 @@ InstanceLock::InstanceLock(const QString &stateFolder, const QString &stateRoot,
     m_runtime = PrivateFolder::ensure(runtimeFolder, runtimeFolder);
     // Short, whatever the journal's name: a socket path has room for about
     // a hundred bytes.
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(QDir(stateFolder).absolutePath())),
-                                                     QCryptographicHash::Sha256)
-                                .toHex()
-                                .left(16);
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(QDir(stateFolder).absolutePath())),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
     m_runtimeStem = QDir::cleanPath(runtimeFolder) + u'/' + QString::fromLatin1(hash);
     m_spare = std::make_unique<QLockFile>(m_runtimeStem + QStringLiteral(".lock"));
     m_spare->setStaleLockTime(0);

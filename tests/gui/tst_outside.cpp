@@ -394,7 +394,8 @@ void TestOutside::linksAtSettingsAndIndexAreToldOnce()
     const std::pair<QString, QString> links[] = {{u"Quillory.ini"_s, u"../settings elsewhere"_s},
                                                  {u"Quillory.qix"_s, u"../index elsewhere"_s}};
     for (const auto &[name, target] : links)
-        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(journal.path(name)).constData()), 0);
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(journal.path(name)).constData()),
+                 0);
     {
         TMainForm form(journal.root());
         form.SelectDateNode(QDate(2000, 12, 1));

@@ -110,8 +110,7 @@ void TestInstanceLock::holders()
         folder = state.filePath(u"file/journal-0123456789abcdef"_s);
         elsewhere = state.filePath(u"file/other-0123456789abcdef"_s);
     }
-    const QString runtime =
-        state.filePath(unwritable == Unwritable::Both ? u"file/run/quillory"_s : u"run/quillory"_s);
+    const QString runtime = state.filePath(unwritable == Unwritable::Both ? u"file/run/quillory"_s : u"run/quillory"_s);
     pid_t pid = 0;
     if (other != Other::Nobody) {
         pid = otherRun(other == Other::RunningOnAnotherFolder ? elsewhere : folder, runtime, other != Other::Crashed);
@@ -133,8 +132,9 @@ void TestInstanceLock::holders()
     case Unwritable::Neither:
     case Unwritable::StateFolder:
         QVERIFY(lock.serverName().startsWith(runtime + u'/'));
-        QCOMPARE(QFileInfo(runtime).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+        QCOMPARE(QFileInfo(runtime).permissions()
+                     & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                         | QFile::ExeUser),
                  QFile::Permissions());
         break;
     case Unwritable::Both: // no place to listen, and no lock was taken
@@ -165,9 +165,8 @@ void TestInstanceLock::serverNameFitsASocket()
         stateRoot += u"/a-rather-long-folder-name"_s;
     // Twelve kanji, as a journal's folder name may be: 36 bytes, which only
     // the runtime folder has room for.
-    const QString folder = stateRoot
-                           + (runtimeFolder ? u"/日本語の日記帳十二文字目-0123456789abcdef"_s
-                                            : u"/journal-0123456789abcdef"_s);
+    const QString folder =
+        stateRoot + (runtimeFolder ? u"/日本語の日記帳十二文字目-0123456789abcdef"_s : u"/journal-0123456789abcdef"_s);
     const QString runtime = runtimeFolder ? root.filePath(u"run/quillory"_s) : QString();
     InstanceLock lock(folder, stateRoot, runtime);
     QCOMPARE(lock.take(), InstanceLock::Taken::Held);

@@ -35,7 +35,7 @@ enum class Before {
 
 mode_t modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st = {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return mode_t(-1);
     return st.st_mode & 07777;
