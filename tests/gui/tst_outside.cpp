@@ -33,9 +33,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <future>
 #include <memory>
 
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Quillory;
@@ -148,6 +153,7 @@ private Q_SLOTS:
     void settingsChangedOutsideSurvive();
     void linksAtSettingsAndIndexAreToldOnce();
     void laterStartIsAnswered();
+    void anotherUsersListenerIsNotAsked();
 };
 
 // A reload is one step in the editor's undo history, and its notice goes
@@ -466,6 +472,55 @@ void TestOutside::laterStartIsAnswered()
     form.comeForward();
     QVERIFY(!(form.windowState() & Qt::WindowMinimized));
     QVERIFY(form.isVisible());
+}
+
+void TestOutside::anotherUsersListenerIsNotAsked()
+{
+    if (::geteuid() != 0)
+        QSKIP("a program of another user can only be started by root");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QByteArray name = QFile::encodeName(dir.filePath(u"instance.sock"_s));
+    int pipes[2];
+    QCOMPARE(::pipe(pipes), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Another user listens where this one's program would, and tells
+        // how many bytes it was sent.
+        ::close(pipes[0]);
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            _exit(2);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+            _exit(3);
+        char ready = 'r';
+        if (::write(pipes[1], &ready, 1) != 1)
+            _exit(4);
+        const int asker = ::accept(listener, nullptr, nullptr);
+        char heard[64];
+        const ssize_t got = asker < 0 ? -1 : ::recv(asker, heard, sizeof heard, 0);
+        const char count = char('0' + qBound<ssize_t>(0, got, 9));
+        _exit(::write(pipes[1], &count, 1) == 1 ? 0 : 5);
+    }
+    ::close(pipes[1]);
+    char ready = 0;
+    QCOMPARE(::read(pipes[0], &ready, 1), ssize_t(1));
+    uid_t listener = 0;
+    QCOMPARE(RunningInstance::askToComeForward(QFile::decodeName(name), 3000, &listener),
+             RunningInstance::Reply::OtherUser);
+    QCOMPARE(listener, nobody->pw_uid);
+    char heard = 0;
+    QCOMPARE(::read(pipes[0], &heard, 1), ssize_t(1));
+    ::close(pipes[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    // Nothing was said to it: it cannot answer for this user's program.
+    QCOMPARE(heard, '0');
 }
 
 QTEST_MAIN(TestOutside)
