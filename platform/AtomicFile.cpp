@@ -46,7 +46,10 @@ bool attributeRefused(int errorNumber)
 
 AtomicFile::AtomicFile(const QString &path)
     : m_path(path)
-    , m_name(QFile::encodeName(path))
+    // Through the path, not the working directory's handle: a folder
+    // mounted over the working directory since (read-only, say) is the
+    // folder written to.
+    , m_name(QFile::encodeName(QFileInfo(path).absoluteFilePath()))
 {
 }
 
@@ -57,7 +60,9 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::isMarkedReadOnly(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
            && !(info.st_mode & S_IWUSR);
 }
@@ -97,7 +102,9 @@ bool AtomicFile::open()
     // The name itself, never what a link there points to: opening a pipe
     // would wait for a writer, and following a link would write wherever
     // it leads.
-    struct stat old{};
+    struct stat old
+    {
+    };
     bool replacing = false;
     if (::lstat(m_name.constData(), &old) == 0) {
         if (S_ISREG(old.st_mode)) {
@@ -153,8 +160,10 @@ bool AtomicFile::takeFolderOwner()
 {
     if (!isRoot())
         return true;
-    struct stat folder{};
-    if (::stat(QFile::encodeName(QFileInfo(m_path).path()).constData(), &folder) != 0) {
+    struct stat folder
+    {
+    };
+    if (::stat(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), &folder) != 0) {
         const int e = errno;
         return fail(e, qt_error_string(e));
     }
@@ -176,7 +185,9 @@ bool AtomicFile::copyAttributes([[maybe_unused]] const struct stat &old)
     const int source = ::open(m_name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (source < 0)
         return true;
-    struct stat now{};
+    struct stat now
+    {
+    };
     const bool same = ::fstat(source, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino;
     int error = 0;
     QByteArray names;
@@ -269,7 +280,9 @@ bool AtomicFile::commit()
     // Looked at again: what stands at the name is what the rename replaces.
     // A link that came meanwhile goes as one found at open() does; a folder
     // or a pipe is still refused.
-    struct stat now{};
+    struct stat now
+    {
+    };
     bool link = false;
     if (::lstat(m_name.constData(), &now) == 0) {
         link = S_ISLNK(now.st_mode);
@@ -296,8 +309,7 @@ bool AtomicFile::write(const QString &path, QByteArrayView bytes, QString *error
 }
 
 AtomicFile::Outcome AtomicFile::writeIf(const QString &path, QByteArrayView bytes,
-                                        const std::function<bool()> &stillWanted, QString *error,
-                                        bool *replacedLink)
+                                        const std::function<bool()> &stillWanted, QString *error, bool *replacedLink)
 {
     if (replacedLink)
         *replacedLink = false;

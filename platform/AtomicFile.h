@@ -101,7 +101,7 @@ private:
     void discard();
 
     QString m_path;
-    QByteArray m_name; // m_path as the system spells it
+    QByteArray m_name; // m_path made absolute, as the system spells it
     QByteArray m_temporary; // the new file's name until the rename
     int m_fd = -1;
     QFile m_file;

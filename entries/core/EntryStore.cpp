@@ -128,8 +128,8 @@ EntryStore::Saved EntryStore::save(QStringView editorText, QByteArray *written, 
     if (!bytes)
         throw AppError(FileMessages::cannotCreate(order.last()));
     for (const QString &path : order) {
-        const AtomicFile::Outcome outcome =
-            EntryFiles::writeIf(path, *bytes, [this, &path] { return unchangedAt(path); }, replacedLink);
+        const AtomicFile::Outcome outcome = EntryFiles::writeIf(
+            path, *bytes, [this, &path] { return unchangedAt(path); }, replacedLink);
         if (outcome == AtomicFile::Outcome::Declined)
             return Saved::DiskChanged;
         if (outcome == AtomicFile::Outcome::Written) {

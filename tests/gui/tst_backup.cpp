@@ -186,7 +186,8 @@ void TestBackup::linkAtTheArchiveNameIsTold()
     form.BackUpFileMenuItemClick();
     QVERIFY2(answer.wait(), qPrintable(answer.failure()));
     QCOMPARE(caption, ArchiverSession::caption());
-    QCOMPARE(text, u"Quillory.lzh はシンボリックリンクでした。リンク先には書き込まず、リンクをファイルに置き換えました"_s);
+    QCOMPARE(text,
+             u"Quillory.lzh はシンボリックリンクでした。リンク先には書き込まず、リンクをファイルに置き換えました"_s);
     QVERIFY(!QFileInfo(journal.path(u"Quillory.lzh"_s)).isSymLink());
     QCOMPARE(members(journal.read(u"Quillory.lzh"_s)).keys(), QStringList{u"2000年11月20日.TXT"_s});
     QCOMPARE(journal.read(u"../elsewhere.lzh"_s), "an archive elsewhere"_ba);

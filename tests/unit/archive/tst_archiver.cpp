@@ -397,8 +397,7 @@ private Q_SLOTS:
             QVERIFY(QFile::rename(journal.archive(), target));
         }
         const QByteArray before = readFile(target);
-        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(journal.archive()).constData()),
-                 0);
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(journal.archive()).constData()), 0);
 
         const ArchiverRun run = journal.backUp();
         QVERIFY2(run.done(), qPrintable(run.failure));

@@ -728,8 +728,9 @@ void TestEntryDocument::linkGivesWayToTheEntryFile()
         QVERIFY(!QFileInfo::exists(target));
     else
         QCOMPARE(journal.read(u"../outside.TXT"_s), "outside"_ba);
-    QCOMPARE(journal.errors, QStringList{Day + u" はシンボリックリンクでした。リンク先には書き込まず、"
-                                               u"リンクをファイルに置き換えました."_s});
+    QCOMPARE(journal.errors, QStringList{Day
+                                         + u" はシンボリックリンクでした。リンク先には書き込まず、"
+                                           u"リンクをファイルに置き換えました."_s});
     QCOMPARE(entry.savedPaths, QStringList{Day});
 }
 

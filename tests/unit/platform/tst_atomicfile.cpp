@@ -45,7 +45,9 @@ enum class NameKind { Nothing, File0640, LinkInside, LinkOutside, LinkToFolder, 
 // The mode bits of what stands at the path itself; -1 when nothing does.
 int modeAt(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
@@ -53,14 +55,15 @@ int modeAt(const QString &path)
 
 bool isPlainFile(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 QStringList namesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray contents(const QString &path)
@@ -159,13 +162,14 @@ void TestAtomicFile::refusals()
     if (blocker == Blocker::Folder)
         QVERIFY(QFileInfo(path).isDir());
     if (blocker == Blocker::Fifo) {
-        struct stat info{};
+        struct stat info
+        {
+        };
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
         QVERIFY(S_ISFIFO(info.st_mode));
     }
     // Nothing is left beside it.
-    const QStringList expected =
-        blocker == Blocker::MissingFolder ? QStringList() : QStringList{u"entry.TXT"_s};
+    const QStringList expected = blocker == Blocker::MissingFolder ? QStringList() : QStringList{u"entry.TXT"_s};
     QCOMPARE(namesIn(dir.path()), expected);
 }
 
@@ -342,7 +346,9 @@ void TestAtomicFile::ownerKeptWhenRootWrites()
         QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), Person, Group), 0);
     }
     QVERIFY(AtomicFile::write(path, "new bytes"));
-    struct stat info{};
+    struct stat info
+    {
+    };
     QCOMPARE(::lstat(name.constData(), &info), 0);
     QCOMPARE(info.st_uid, Person);
     QCOMPARE(info.st_gid, Group);

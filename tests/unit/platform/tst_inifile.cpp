@@ -348,8 +348,9 @@ void TestIniFile::linkGivesWayToAFile()
     ini.writeInteger("s", "m", 2);
     ErrorBox::setPresenter(before);
 
-    QCOMPARE(told, QStringList{m_path + u" はシンボリックリンクでした。リンク先には書き込まず、"
-                                        u"リンクをファイルに置き換えました."_s});
+    QCOMPARE(told, QStringList{m_path
+                               + u" はシンボリックリンクでした。リンク先には書き込まず、"
+                                 u"リンクをファイルに置き換えました."_s});
     QVERIFY(!QFileInfo(m_path).isSymLink());
     QCOMPARE(fileBytes(), "[s]\r\nn=1\r\nm=2\r\n"_ba);
     if (dangling) {
