@@ -39,6 +39,7 @@
 
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -504,7 +505,7 @@ void TestOutside::anotherUsersListenerIsNotAsked()
         const int asker = ::accept(listener, nullptr, nullptr);
         char heard[64];
         const ssize_t got = asker < 0 ? -1 : ::recv(asker, heard, sizeof heard, 0);
-        const char count = char('0' + qBound<ssize_t>(0, got, 9));
+        const char count = char('0' + (got < 0 ? 0 : got > 9 ? 9 : got));
         _exit(::write(pipes[1], &count, 1) == 1 ? 0 : 5);
     }
     ::close(pipes[1]);
