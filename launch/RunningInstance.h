@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <sys/types.h>
+
 class QLocalServer;
 
 namespace Quillory {
@@ -10,7 +12,8 @@ namespace Quillory {
 // The word between two runs of the program on the same journal folder: the
 // run that holds the journal listens on a local socket, and a later start
 // asks it to bring its window forward instead of opening the journal a
-// second time.
+// second time. Both sides take the word of the person's own programs
+// only: the socket's other end is asked which user it runs as.
 class RunningInstance final : public QObject
 {
     Q_OBJECT
@@ -26,10 +29,15 @@ public:
     // Stops answering: the program is ending.
     void close();
 
-    // Asks the run listening at name to bring its window forward. True when
-    // it answered that it did within timeoutMs; false when nothing listens
-    // there or it did not answer in time.
-    static bool askToComeForward(const QString &name, int timeoutMs);
+    enum class Reply {
+        CameForward, // it answered that it did
+        NoAnswer, // nothing listens there, or it did not answer in time
+        OtherUser, // another user's program listens there: it was told nothing
+    };
+    Q_ENUM(Reply)
+    // Asks the run listening at name to bring its window forward, waiting
+    // up to timeoutMs. For OtherUser, listener (when given) is that user.
+    static Reply askToComeForward(const QString &name, int timeoutMs, uid_t *listener = nullptr);
 
 Q_SIGNALS:
     void comeForwardRequested();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Quillory {
 
 class InstanceLock;
@@ -12,8 +14,8 @@ class TMainForm;
 // loop runs, and the windows are destroyed again (which saves everything).
 namespace StartUp {
 
-// The program on the journal folder. Returns the exit code, which is
-// always 0.
+// The program on the journal folder. Returns the exit code: 0, or
+// RefusedExitCode.
 int run(const QString &journal);
 
 // Opens today's entry when the last day of use recorded in the settings
@@ -25,9 +27,14 @@ void offerRecovery(TMainForm &form);
 
 // Takes the journal folder's lock, or, when a running instance holds
 // it, asks that one to bring its window forward (and says so in a box
-// when it does not answer). False when this start must end without
-// touching the journal.
-bool claimJournal(InstanceLock &lock, const QString &journal);
+// when it does not answer). A lock, runtime folder or listener of another
+// user is said in a box and ends the start. The exit code when this start
+// must end without touching the journal; nothing when it goes on.
+std::optional<int> claimJournal(InstanceLock &lock, const QString &journal);
+
+// The exit code of a start that another user's lock, folder or program
+// stood in the way of.
+inline constexpr int RefusedExitCode = 1;
 
 // How long a later start waits for the running instance's answer.
 inline constexpr int AnswerWaitMs = 5000;

@@ -1,9 +1,13 @@
 #include "platform/UserDirs.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace Quillory {
 
@@ -33,6 +37,20 @@ QString UserDirs::cache()
 QString UserDirs::config()
 {
     return baseDir("XDG_CONFIG_HOME", QStringLiteral("/.config")) + QStringLiteral("/quillory");
+}
+
+QString UserDirs::runtime()
+{
+    // A runtime folder that is not private is not the one the system made
+    // for this person: the temporary folder is safer than that.
+    const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!value.isEmpty() && QDir::isAbsolutePath(value) && PrivateFolder::isPrivate(value))
+        return QDir::cleanPath(value) + QStringLiteral("/quillory");
+    // Qt names no temporary folder when TMPDIR names one that is not there.
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty() || !QDir::isAbsolutePath(temporary))
+        return QString();
+    return QDir(temporary).absoluteFilePath(QStringLiteral("quillory-%1").arg(::geteuid()));
 }
 
 QString UserDirs::journalKey(const QString &journalFolder)

@@ -20,6 +20,13 @@ QString cache();
 // person writes by hand.
 QString config();
 
+// Where runs of the program meet: the socket a later start asks through
+// and the lock when the state folder cannot hold it. $XDG_RUNTIME_DIR/quillory
+// when that variable names an absolute path to the person's own private
+// folder, otherwise quillory-<uid> in the temporary folder. Empty when
+// there is no temporary folder. Make and check it with PrivateFolder.
+QString runtime();
+
 // A folder name that stands for one journal folder: its canonical path
 // hashed, after the folder's own name so that a person can tell them
 // apart. The same folder reached through a link gets the same name.

@@ -1,9 +1,11 @@
 #include "search/SearchCacheFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/PrivateFolder.h"
 #include "platform/UserDirs.h"
 #include "search/TextFold.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,18 @@ constexpr quint32 ByteOrder = 0x01020304;
 // would never read them again: such a cache must not be used.
 constexpr quint32 FormatVersion = 2;
 constexpr char EndMark[4] = {'E', 'N', 'D', '.'};
+
+// The cache holds every entry's text: a folder that is not the person's
+// alone is not used, and the search reads the entry files instead.
+bool privateFolderOf(const QString &file, bool make)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const PrivateFolder::Outcome outcome =
+        make ? PrivateFolder::ensure(folder, UserDirs::cache()) : PrivateFolder::check(folder, UserDirs::cache());
+    if (outcome.refused())
+        qWarning().noquote() << PrivateFolder::message(outcome);
+    return outcome.usable();
+}
 
 QString canonical(const QString &journal)
 {
@@ -159,8 +173,8 @@ QString SearchCacheFile::pathFor(const QString &journal)
 std::optional<std::vector<std::shared_ptr<const CorpusChunk>>> SearchCacheFile::read(const QString &file,
                                                                                      const QString &journal)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < qint64(sizeof Magic + 8))
+    QFile f;
+    if (!privateFolderOf(file, false) || !PrivateFolder::openForReading(f, file) || f.size() < qint64(sizeof Magic + 8))
         return std::nullopt;
     const qint64 size = f.size();
     const uchar *data = f.map(0, size);
@@ -226,7 +240,7 @@ std::optional<std::vector<std::shared_ptr<const CorpusChunk>>> SearchCacheFile::
 bool SearchCacheFile::write(const QString &file, const QString &journal, const CorpusSnapshot &snapshot,
                             const std::atomic<bool> &stop)
 {
-    if (!QDir().mkpath(QFileInfo(file).path()))
+    if (!privateFolderOf(file, true))
         return false;
     AtomicFile out(file);
     if (!out.open())

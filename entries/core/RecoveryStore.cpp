@@ -1,6 +1,7 @@
 #include "entries/core/RecoveryStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/PrivateFolder.h"
 #include "platform/UserDirs.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,8 @@ constexpr qint64 MaxCopyBytes = qint64(1) << 30;
 
 std::optional<RecoveryCopy> readCopy(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > MaxCopyBytes)
+    QFile file;
+    if (!PrivateFolder::openForReading(file, path) || file.size() > MaxCopyBytes)
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -42,6 +43,7 @@ RecoveryStore::RecoveryStore(const QString &journalFolder)
 
 RecoveryStore::RecoveryStore(const QString &journalFolder, const QString &root)
     : m_journal(QFileInfo(journalFolder).absoluteFilePath())
+    , m_root(root)
     , m_folder(QDir(root).filePath(UserDirs::journalKey(journalFolder)))
 {
 }
@@ -78,7 +80,7 @@ bool RecoveryStore::isThisRun(const QString &path)
 
 bool RecoveryStore::write(const RecoveryCopy &copy) const
 {
-    if (!QDir().mkpath(recoveryFolder()))
+    if (!PrivateFolder::ensure(recoveryFolder(), m_root).usable())
         return false;
     // Which journal this is, for a person looking into the folder.
     const QString note = m_folder + QStringLiteral("/journal.txt");
@@ -126,9 +128,11 @@ bool RecoveryStore::remove(const QByteArray &title) const
 QList<RecoveryStore::Stored> RecoveryStore::list() const
 {
     QList<Stored> found;
+    if (!PrivateFolder::check(recoveryFolder(), m_root).usable())
+        return found;
     const QDir dir(recoveryFolder());
     const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files, QDir::Time | QDir::Reversed);
+        dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
     for (const QFileInfo &info : files)
         found.append({info.absoluteFilePath(), readCopy(info.absoluteFilePath())});
     return found;
@@ -141,7 +145,7 @@ bool RecoveryStore::discard(const QString &path, const QDateTime &now) const
 
 QString RecoveryStore::setAside(const QString &path, const QDateTime &now) const
 {
-    if (!QDir().mkpath(discardedFolder()))
+    if (!PrivateFolder::ensure(discardedFolder(), m_root).usable())
         return QString();
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     const QString target = discardedFolder() + u'/' + QFileInfo(path).completeBaseName() + u'-' + stamp + Suffix;
@@ -150,8 +154,10 @@ QString RecoveryStore::setAside(const QString &path, const QDateTime &now) const
 
 void RecoveryStore::purgeDiscarded(const QDateTime &now) const
 {
+    if (!PrivateFolder::check(discardedFolder(), m_root).usable())
+        return;
     const QDir dir(discardedFolder());
-    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files)) {
+    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::NoSymLinks)) {
         // The time it was discarded is in its name; renaming kept the
         // time it was written.
         const QString name = info.completeBaseName();

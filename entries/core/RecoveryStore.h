@@ -16,7 +16,9 @@ namespace Quillory {
 // The recovery copies of one journal folder, in a folder of their own under
 // the person's state folder (UserDirs::state()/<journal key>/recovery):
 // one file per entry title, replaced in one step at every write. Discarded
-// copies are moved aside and kept for a week before they go.
+// copies are moved aside and kept for a week before they go. The folders
+// are the person's alone (PrivateFolder): one that is not is neither
+// written nor read, and a link in them is never read.
 class RecoveryStore final
 {
 public:
@@ -69,6 +71,7 @@ public:
 
 private:
     QString m_journal;
+    QString m_root;
     QString m_folder;
 };
 

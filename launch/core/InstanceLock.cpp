@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Quillory {
@@ -15,62 +16,94 @@ QString besideSocket(const QString &folder)
     return QDir(folder).absoluteFilePath(QStringLiteral("instance.sock"));
 }
 
-// The temporary folder's names for a state folder, without their endings;
-// empty when there is no temporary folder (Qt names none when TMPDIR names
-// a folder that is not there, and a relative name would land in the
-// journal folder).
-QString temporaryStemOf(const QString &folder)
+// A lock that cannot be taken is a run of the program only when it is the
+// person's own: one another user made says nothing about this journal.
+PrivateFolder::Outcome lockOwner(const QString &path)
 {
-    const QString temporary = QDir::tempPath();
-    if (temporary.isEmpty())
-        return QString();
-    const QByteArray hash =
-        QCryptographicHash::hash(QFile::encodeName(besideSocket(folder)), QCryptographicHash::Sha256).toHex().left(24);
-    return QDir(temporary).absoluteFilePath(
-        QStringLiteral("quillory-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::geteuid())
+        return {PrivateFolder::Problem::OtherOwner, path, st.st_uid};
+    return {};
+}
+
+// QLockFile makes its file as the umask says; the person's alone, as
+// everything in these folders.
+bool held(QLockFile &lock)
+{
+    if (!lock.tryLock(0))
+        return false;
+    ::chmod(QFile::encodeName(lock.fileName()).constData(), S_IRUSR | S_IWUSR);
+    return true;
 }
 
 } // namespace
 
-InstanceLock::InstanceLock(const QString &stateFolder)
+InstanceLock::InstanceLock(const QString &stateFolder, const QString &stateRoot, const QString &runtimeFolder)
     : m_folder(stateFolder)
-    , m_lock((QDir().mkpath(stateFolder), stateFolder + QStringLiteral("/instance.lock")))
+    , m_state(PrivateFolder::ensure(stateFolder, stateRoot))
 {
+    m_lock = std::make_unique<QLockFile>(stateFolder + QStringLiteral("/instance.lock"));
     // Only a dead owner makes a lock stale, however long a run lasts.
-    m_lock.setStaleLockTime(0);
-    if (const QString stem = temporaryStemOf(stateFolder); !stem.isEmpty()) {
-        m_spare = std::make_unique<QLockFile>(stem + QStringLiteral(".lock"));
-        m_spare->setStaleLockTime(0);
+    m_lock->setStaleLockTime(0);
+    if (runtimeFolder.isEmpty()) {
+        m_runtime = {PrivateFolder::Problem::Missing, runtimeFolder, 0};
+        return;
     }
+    m_runtime = PrivateFolder::ensure(runtimeFolder, runtimeFolder);
+    // Short, whatever the journal's name: a socket path has room for about
+    // a hundred bytes.
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(QDir(stateFolder).absolutePath())),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    m_runtimeStem = QDir::cleanPath(runtimeFolder) + u'/' + QString::fromLatin1(hash);
+    m_spare = std::make_unique<QLockFile>(m_runtimeStem + QStringLiteral(".lock"));
+    m_spare->setStaleLockTime(0);
 }
 
 InstanceLock::Taken InstanceLock::take()
 {
     if (isLocked())
         return Taken::Held;
-    m_inTemporaryFolder = false;
-    if (m_lock.tryLock(0))
-        return Taken::Held;
-    if (m_lock.error() == QLockFile::LockFailedError)
-        return Taken::HeldByAnother;
+    m_inRuntimeFolder = false;
+    m_refusal = {};
+    // The runtime folder holds the socket a later start asks through: one
+    // that another user holds would let them answer for this program.
+    if (m_runtime.refused()) {
+        m_refusal = m_runtime;
+        return Taken::Refused;
+    }
+    if (m_state.usable()) {
+        if (held(*m_lock))
+            return Taken::Held;
+        if (m_lock->error() == QLockFile::LockFailedError) {
+            m_refusal = lockOwner(m_lock->fileName());
+            return m_refusal.usable() ? Taken::HeldByAnother : Taken::Refused;
+        }
+    }
     // Without a lock two runs could each write the index, the settings and
     // the entries at their end, and the later one would silently undo the
-    // other: the temporary folder keeps them apart instead.
-    if (!m_spare)
+    // other: the runtime folder keeps them apart instead.
+    if (!m_spare || !m_runtime.usable())
         return Taken::Unavailable;
-    m_inTemporaryFolder = true;
-    if (m_spare->tryLock(0))
+    m_inRuntimeFolder = true;
+    if (held(*m_spare))
         return Taken::Held;
-    return m_spare->error() == QLockFile::LockFailedError ? Taken::HeldByAnother : Taken::Unavailable;
+    if (m_spare->error() != QLockFile::LockFailedError)
+        return Taken::Unavailable;
+    m_refusal = lockOwner(m_spare->fileName());
+    return m_refusal.usable() ? Taken::HeldByAnother : Taken::Refused;
 }
 
 QString InstanceLock::serverName() const
 {
+    if (m_runtime.usable())
+        return m_runtimeStem + QStringLiteral(".sock");
     const QString beside = besideSocket(m_folder);
-    const QString stem = temporaryStemOf(m_folder);
-    if (stem.isEmpty() || (!m_inTemporaryFolder && QFile::encodeName(beside).size() <= MaxSocketPath))
+    if (m_state.usable() && QFile::encodeName(beside).size() <= MaxSocketPath)
         return beside;
-    return stem + QStringLiteral(".sock");
+    return QString();
 }
 
 } // namespace Quillory

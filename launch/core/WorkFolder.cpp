@@ -3,7 +3,10 @@
 #include "launch/core/UserConfig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace Quillory {
 
@@ -38,9 +41,11 @@ WorkFolder::Outcome WorkFolder::enterDefault()
     }
     const QString standard = UserConfig::standardJournalFolder();
     if (!QFileInfo::exists(standard) && !QFileInfo(standard).isSymLink()) {
-        // mkdir, not mkpath: a home folder that is missing is not ours to make.
-        const QFileInfo info(standard);
-        if (!info.dir().mkdir(info.fileName()))
+        // mkdir, not mkpath: a home folder that is missing is not ours to
+        // make. The journal is the person's alone, whatever the umask; an
+        // existing folder stays as the person set it.
+        const QByteArray name = QFile::encodeName(standard);
+        if (::mkdir(name.constData(), S_IRWXU) != 0 || ::chmod(name.constData(), S_IRWXU) != 0)
             return {Problem::CannotCreate, standard, false};
     }
     return enter(standard);

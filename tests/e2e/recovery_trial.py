@@ -30,8 +30,8 @@ class Program(Session):
     """The program itself (not a wrapper), with today set by libfaketime and
     its recovery copies in state."""
 
-    def __init__(self, binary, journal, state, xserver):
-        super().__init__(binary, journal, "2000-11-20", xserver, env={"XDG_STATE_HOME": state})
+    def __init__(self, binary, journal, state, xserver, env=None):
+        super().__init__(binary, journal, "2000-11-20", xserver, env={"XDG_STATE_HOME": state, **(env or {})})
 
     def open_day(self, main, day):
         """Clicks the day in the tree and waits for its window to come forward."""

@@ -1,6 +1,6 @@
 """Beside other programs, end to end: a second start on the same journal
-folder (also when the state folder, or it and the temporary folder, cannot
-be written), a first run that does not answer, a crashed first run, runs on
+folder (also when the state folder, or it and the runtime and temporary
+folders, cannot be written), a first run that does not answer, a crashed first run, runs on
 two folders side by side, and entry files replaced by rename (as sync tools do)
 or deleted while their window is open, with and without unsaved typing."""
 
@@ -15,6 +15,7 @@ from unittest import mock
 
 from Xlib import X
 
+from private_bus import PrivateBus
 from quillory_session import WAIT, Xserver, wait_until
 import outside_trial
 import recovery_trial
@@ -82,8 +83,8 @@ class Outside(unittest.TestCase):
         self.addCleanup(journal.remove)
         return journal
 
-    def start(self, journal):
-        program = recovery_trial.Program(PROGRAM, journal.path, journal.state, self.x)
+    def start(self, journal, env=None):
+        program = recovery_trial.Program(PROGRAM, journal.path, journal.state, self.x, env)
 
         def end():
             if program.proc.poll() is None:
@@ -252,8 +253,17 @@ class Outside(unittest.TestCase):
     def test_no_folder_for_the_lock_is_said(self):
         journal = self.journal()
         blocker = self.without_state_folder(journal)
+        # Nor is there a runtime folder for it: the one named is open to
+        # others (so the program does not take it; the accessibility bus is
+        # found there all the same), and the temporary folder is missing.
+        run = os.path.join(journal.folder, "run")
+        os.mkdir(run, 0o755)
+        os.chmod(run, 0o755)
+        bus = PrivateBus.get().folder
+        for name in os.listdir(bus):
+            os.symlink(os.path.join(bus, name), os.path.join(run, name))
         with mock.patch.dict(os.environ, {"TMPDIR": os.path.join(blocker, "tmp")}):
-            program = self.start(journal)
+            program = self.start(journal, {"XDG_RUNTIME_DIR": run})
         box = self.find(program, BOX)
         wait_until(lambda: any("気づけません" in label.name for label in program.controls("label")),
                    "the message that a second run would go unnoticed")

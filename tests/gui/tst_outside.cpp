@@ -33,9 +33,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <future>
 #include <memory>
 
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Quillory;
@@ -148,6 +154,7 @@ private Q_SLOTS:
     void settingsChangedOutsideSurvive();
     void linksAtSettingsAndIndexAreToldOnce();
     void laterStartIsAnswered();
+    void anotherUsersListenerIsNotAsked();
 };
 
 // A reload is one step in the editor's undo history, and its notice goes
@@ -435,7 +442,7 @@ void TestOutside::laterStartIsAnswered()
     QTemporaryDir dir;
     const QString name = dir.filePath(u"instance.sock"_s);
     // Nobody listens: no answer, at once.
-    QVERIFY(!RunningInstance::askToComeForward(name, 3000));
+    QCOMPARE(RunningInstance::askToComeForward(name, 3000), RunningInstance::Reply::NoAnswer);
 
     RunningInstance running;
     int asked = 0;
@@ -447,7 +454,7 @@ void TestOutside::laterStartIsAnswered()
     QVERIFY(running.listen(name));
     auto answered = std::async(std::launch::async, [&] { return RunningInstance::askToComeForward(name, 5000); });
     QTRY_VERIFY(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-    QVERIFY(answered.get());
+    QCOMPARE(answered.get(), RunningInstance::Reply::CameForward);
     QCOMPARE(asked, 1);
 
     // A run that listens but never answers (hung) is given up on.
@@ -456,7 +463,7 @@ void TestOutside::laterStartIsAnswered()
     QVERIFY(hung.listen(name));
     QElapsedTimer waited;
     waited.start();
-    QVERIFY(!RunningInstance::askToComeForward(name, 500));
+    QCOMPARE(RunningInstance::askToComeForward(name, 500), RunningInstance::Reply::NoAnswer);
     QVERIFY(waited.elapsed() < 3000);
 
     // The main window comes forward when asked, even from a minimised state.
@@ -466,6 +473,55 @@ void TestOutside::laterStartIsAnswered()
     form.comeForward();
     QVERIFY(!(form.windowState() & Qt::WindowMinimized));
     QVERIFY(form.isVisible());
+}
+
+void TestOutside::anotherUsersListenerIsNotAsked()
+{
+    if (::geteuid() != 0)
+        QSKIP("a program of another user can only be started by root");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QByteArray name = QFile::encodeName(dir.filePath(u"instance.sock"_s));
+    int pipes[2];
+    QCOMPARE(::pipe(pipes), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Another user listens where this one's program would, and tells
+        // how many bytes it was sent.
+        ::close(pipes[0]);
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            _exit(2);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+            _exit(3);
+        char ready = 'r';
+        if (::write(pipes[1], &ready, 1) != 1)
+            _exit(4);
+        const int asker = ::accept(listener, nullptr, nullptr);
+        char heard[64];
+        const ssize_t got = asker < 0 ? -1 : ::recv(asker, heard, sizeof heard, 0);
+        const char count = char('0' + (got < 0 ? 0 : got > 9 ? 9 : got));
+        _exit(::write(pipes[1], &count, 1) == 1 ? 0 : 5);
+    }
+    ::close(pipes[1]);
+    char ready = 0;
+    QCOMPARE(::read(pipes[0], &ready, 1), ssize_t(1));
+    uid_t listener = 0;
+    QCOMPARE(RunningInstance::askToComeForward(QFile::decodeName(name), 3000, &listener),
+             RunningInstance::Reply::OtherUser);
+    QCOMPARE(listener, nobody->pw_uid);
+    char heard = 0;
+    QCOMPARE(::read(pipes[0], &heard, 1), ssize_t(1));
+    ::close(pipes[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    // Nothing was said to it: it cannot answer for this user's program.
+    QCOMPARE(heard, '0');
 }
 
 QTEST_MAIN(TestOutside)

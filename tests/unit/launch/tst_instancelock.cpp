@@ -1,6 +1,7 @@
 // One run per journal folder: the lock in the person's state folder (or,
-// when that cannot be written, in the temporary folder), held by a live
-// run, left behind by a dead one, and apart for other folders.
+// when that cannot be written, in the runtime folder), held by a live
+// run, left behind by a dead one, and apart for other folders; a runtime
+// folder that is not the person's own refused.
 
 #include "launch/core/InstanceLock.h"
 
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +26,7 @@ namespace {
 // Another run of the program: a child process that takes the lock of
 // folder and then either lives on until killed or dies without letting go
 // (as a crash does). Returns its pid once it holds the lock.
-pid_t otherRun(const QString &folder, bool staysAlive)
+pid_t otherRun(const QString &folder, const QString &runtime, bool staysAlive)
 {
     int ready[2];
     if (pipe(ready) != 0)
@@ -31,7 +34,7 @@ pid_t otherRun(const QString &folder, bool staysAlive)
     const pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
-        InstanceLock lock(folder);
+        InstanceLock lock(folder, QFileInfo(folder).path(), runtime);
         const char held = lock.take() == InstanceLock::Taken::Held ? 'y' : 'n';
         if (write(ready[1], &held, 1) != 1)
             _exit(2);
@@ -55,7 +58,7 @@ pid_t otherRun(const QString &folder, bool staysAlive)
 enum class Other { Nobody, Running, Crashed, RunningOnAnotherFolder };
 
 // Which folders cannot be written; Both: the state folder and the
-// temporary folder.
+// runtime folder.
 enum class Unwritable { Neither, StateFolder, Both };
 
 } // namespace
@@ -69,6 +72,8 @@ private Q_SLOTS:
     void holders();
     void serverNameFitsASocket_data();
     void serverNameFitsASocket();
+    void refusedFolders_data();
+    void refusedFolders();
 };
 
 void TestInstanceLock::holders_data()
@@ -79,7 +84,7 @@ void TestInstanceLock::holders_data()
     using Taken = InstanceLock::Taken;
     for (const Unwritable unwritable : {Unwritable::Neither, Unwritable::StateFolder}) {
         const char *where =
-            unwritable == Unwritable::Neither ? "" : ", state folder not writable: in the temporary folder";
+            unwritable == Unwritable::Neither ? "" : ", state folder not writable: in the runtime folder";
         QTest::addRow("nobody%s", where) << Other::Nobody << unwritable << Taken::Held;
         QTest::addRow("a running instance%s", where) << Other::Running << unwritable << Taken::HeldByAnother;
         QTest::addRow("a crashed instance: stale, taken over%s", where) << Other::Crashed << unwritable << Taken::Held;
@@ -105,24 +110,15 @@ void TestInstanceLock::holders()
         folder = state.filePath(u"file/journal-0123456789abcdef"_s);
         elsewhere = state.filePath(u"file/other-0123456789abcdef"_s);
     }
-    const QByteArray temporary = qgetenv("TMPDIR");
-    const auto restore = qScopeGuard([&temporary] {
-        if (temporary.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", temporary);
-    });
-    // A temporary folder of the test's own, which goes with it.
-    QVERIFY(QDir(state.path()).mkdir(u"tmp"_s));
-    qputenv("TMPDIR", QFile::encodeName(state.filePath(unwritable == Unwritable::Both ? u"file/tmp"_s : u"tmp"_s)));
+    const QString runtime = state.filePath(unwritable == Unwritable::Both ? u"file/run/quillory"_s : u"run/quillory"_s);
     pid_t pid = 0;
     if (other != Other::Nobody) {
-        pid = otherRun(other == Other::RunningOnAnotherFolder ? elsewhere : folder, other != Other::Crashed);
+        pid = otherRun(other == Other::RunningOnAnotherFolder ? elsewhere : folder, runtime, other != Other::Crashed);
         QVERIFY(pid > 0);
         if (other == Other::Crashed)
             QCOMPARE(waitpid(pid, nullptr, 0), pid);
     }
-    InstanceLock lock(folder);
+    InstanceLock lock(folder, QFileInfo(folder).path(), runtime);
     const InstanceLock::Taken got = lock.take();
     if (other != Other::Crashed && pid > 0) {
         kill(pid, SIGKILL);
@@ -130,45 +126,120 @@ void TestInstanceLock::holders()
     }
     QCOMPARE(got, taken);
     QCOMPARE(lock.isLocked(), got == InstanceLock::Taken::Held);
-    QCOMPARE(lock.inTemporaryFolder(), unwritable == Unwritable::StateFolder);
-    // Later starts ask where this run listens: where the lock is.
+    QCOMPARE(lock.inRuntimeFolder(), unwritable == Unwritable::StateFolder);
+    // Later starts ask in the runtime folder, wherever the lock is.
     switch (unwritable) {
     case Unwritable::Neither:
-        QVERIFY(lock.serverName().startsWith(folder + u'/'));
-        break;
     case Unwritable::StateFolder:
-        QVERIFY(lock.serverName().startsWith(QDir::tempPath() + u'/'));
+        QVERIFY(lock.serverName().startsWith(runtime + u'/'));
+        QCOMPARE(QFileInfo(runtime).permissions()
+                     & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                         | QFile::ExeUser),
+                 QFile::Permissions());
         break;
-    case Unwritable::Both: // no lock was taken, so no run listens
+    case Unwritable::Both: // no place to listen, and no lock was taken
+        QCOMPARE(lock.serverName(), QString());
         break;
     default:
         QFAIL("unwritable folders this test does not know");
     }
-    // Nothing of it lands in the working directory (the journal folder).
-    QVERIFY(QFileInfo(lock.serverName()).isAbsolute());
 }
 
 void TestInstanceLock::serverNameFitsASocket_data()
 {
     QTest::addColumn<int>("depth"); // folders between the temporary folder and the state folder
-    QTest::newRow("short path: beside the lock") << 0;
-    QTest::newRow("long path: a name of its own") << 12;
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("short path: in the runtime folder") << 0 << true;
+    QTest::newRow("long path: in the runtime folder all the same") << 12 << true;
+    QTest::newRow("short path, no runtime folder: beside the lock") << 0 << false;
+    QTest::newRow("long path, no runtime folder: nowhere") << 12 << false;
 }
 
 void TestInstanceLock::serverNameFitsASocket()
 {
     QFETCH(int, depth);
+    QFETCH(bool, runtimeFolder);
     QTemporaryDir root;
-    QString folder = root.path();
+    QString stateRoot = root.filePath(u"state"_s);
     for (int i = 0; i < depth; ++i)
-        folder += u"/a-rather-long-folder-name"_s;
-    folder += u"/journal-0123456789abcdef"_s;
-    const InstanceLock lock(folder);
+        stateRoot += u"/a-rather-long-folder-name"_s;
+    // Twelve kanji, as a journal's folder name may be: 36 bytes, which only
+    // the runtime folder has room for.
+    const QString folder =
+        stateRoot + (runtimeFolder ? u"/日本語の日記帳十二文字目-0123456789abcdef"_s : u"/journal-0123456789abcdef"_s);
+    const QString runtime = runtimeFolder ? root.filePath(u"run/quillory"_s) : QString();
+    InstanceLock lock(folder, stateRoot, runtime);
+    QCOMPARE(lock.take(), InstanceLock::Taken::Held);
     const QString name = lock.serverName();
+    if (!runtimeFolder && depth > 0) {
+        QCOMPARE(name, QString());
+        return;
+    }
     QVERIFY(QFile::encodeName(name).size() <= InstanceLock::MaxSocketPath);
-    QCOMPARE(name.startsWith(folder + u'/'), depth == 0);
+    QVERIFY(name.startsWith((runtimeFolder ? runtime : folder) + u'/'));
     // Each journal folder's runs meet at a name of their own.
-    QVERIFY(InstanceLock(folder + u"x"_s).serverName() != name);
+    QVERIFY(InstanceLock(folder + u"x"_s, stateRoot, runtime).serverName() != name);
+}
+
+namespace {
+
+// What stands at the runtime folder's name.
+enum class RuntimeFolder { Link, File, OtherUsers };
+
+} // namespace
+
+void TestInstanceLock::refusedFolders_data()
+{
+    QTest::addColumn<RuntimeFolder>("runtimeFolder");
+    QTest::addColumn<PrivateFolder::Problem>("problem");
+    QTest::newRow("a link") << RuntimeFolder::Link << PrivateFolder::Problem::Link;
+    QTest::newRow("a file") << RuntimeFolder::File << PrivateFolder::Problem::NotAFolder;
+    QTest::newRow("another user's folder") << RuntimeFolder::OtherUsers << PrivateFolder::Problem::OtherOwner;
+}
+
+void TestInstanceLock::refusedFolders()
+{
+    QFETCH(RuntimeFolder, runtimeFolder);
+    QFETCH(PrivateFolder::Problem, problem);
+    QTemporaryDir root;
+    const QString runtime = root.filePath(u"quillory-1000"_s);
+    const QString elsewhere = root.filePath(u"elsewhere"_s);
+    QVERIFY(QDir(root.path()).mkdir(u"elsewhere"_s));
+    switch (runtimeFolder) {
+    case RuntimeFolder::Link:
+        QVERIFY(QFile::link(elsewhere, runtime));
+        break;
+    case RuntimeFolder::File: {
+        QFile file(runtime);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    case RuntimeFolder::OtherUsers: {
+        if (::geteuid() != 0)
+            QSKIP("another user's folder can only be made by root");
+        const struct passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QVERIFY(QDir(root.path()).mkdir(u"quillory-1000"_s));
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
+        QCOMPARE(::chown(QFile::encodeName(runtime).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        break;
+    }
+    default:
+        QFAIL("a runtime folder this test does not know");
+    }
+    // A state folder that could hold the lock does not help: another user
+    // would be the one a later start asks.
+    const QString stateRoot = root.filePath(u"state"_s);
+    InstanceLock lock(stateRoot + u"/journal-0123456789abcdef"_s, stateRoot, runtime);
+    QCOMPARE(lock.take(), InstanceLock::Taken::Refused);
+    QVERIFY(!lock.isLocked());
+    QCOMPARE(lock.refusal().problem, problem);
+    QCOMPARE(lock.refusal().path, runtime);
+    QVERIFY(PrivateFolder::message(lock.refusal()).contains(runtime));
+    // Nothing was made through the link, nor in the other user's folder.
+    QVERIFY(QDir(elsewhere).isEmpty());
+    if (runtimeFolder == RuntimeFolder::OtherUsers)
+        QVERIFY(QDir(runtime).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInstanceLock)
