@@ -1,11 +1,15 @@
 #include "platform/UserDirs.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PrivateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -50,7 +54,28 @@ QString UserDirs::runtime()
     const QString temporary = QDir::tempPath();
     if (temporary.isEmpty() || !QDir::isAbsolutePath(temporary))
         return QString();
-    return QDir(temporary).absoluteFilePath(QStringLiteral("quillory-%1").arg(::geteuid()));
+    const QString usual = QDir(temporary).absoluteFilePath(QStringLiteral("quillory-%1").arg(::geteuid()));
+    if (!PrivateFolder::check(usual, usual).refused())
+        return usual;
+    // Anyone can make the usual name first. Rather than let that stop every
+    // start, a folder no one can guess is made instead, and its name kept
+    // in the state folder, which is the person's alone, for later starts.
+    const QString record = state() + QStringLiteral("/runtime-folder");
+    QFile recorded;
+    if (PrivateFolder::openForReading(recorded, record)) {
+        const QString kept = QString::fromUtf8(recorded.read(4096)).trimmed();
+        if (kept.startsWith(usual + u'-') && PrivateFolder::isPrivate(kept))
+            return kept;
+    }
+    QByteArray made = QFile::encodeName(usual) + "-XXXXXX";
+    if (!::mkdtemp(made.data()))
+        return usual;
+    const QString spare = QFile::decodeName(made);
+    if (PrivateFolder::ensure(state(), state()).usable() && AtomicFile::write(record, spare.toUtf8() + '\n'))
+        return spare;
+    ::rmdir(made.constData());
+    // The usual name is refused where it is used, and the person told.
+    return usual;
 }
 
 QString UserDirs::journalKey(const QString &journalFolder)

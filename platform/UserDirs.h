@@ -23,8 +23,11 @@ QString config();
 // Where runs of the program meet: the socket a later start asks through
 // and the lock when the state folder cannot hold it. $XDG_RUNTIME_DIR/quillory
 // when that variable names an absolute path to the person's own private
-// folder, otherwise quillory-<uid> in the temporary folder. Empty when
-// there is no temporary folder. Make and check it with PrivateFolder.
+// folder, otherwise quillory-<uid> in the temporary folder; when another
+// user (or a link) holds that name, a folder quillory-<uid>-XXXXXX made
+// there with a name no one can guess, remembered in the state folder.
+// Empty when there is no temporary folder. Make and check it with
+// PrivateFolder.
 QString runtime();
 
 // A folder name that stands for one journal folder: its canonical path

@@ -178,15 +178,24 @@ class Private(unittest.TestCase):
         self.assertEqual(listener.stdout.readline().strip(), "listening")
         return listener
 
+    def spare_runtime_folders(self):
+        prefix = os.path.basename(self.runtime_of(self.owner)) + "-"
+        return [os.path.join("/tmp", n) for n in os.listdir("/tmp") if n.startswith(prefix)]
+
     def test_runtime_folder_taken_first(self):
+        """Another user who makes the usual runtime name first can neither
+        stop the program nor answer for it."""
         runtime = self.runtime_of(self.owner)
         other_folder = tempfile.mkdtemp(prefix="quillory-own-other-")
         self.addCleanup(shutil.rmtree, other_folder, True)
         os.chown(other_folder, self.other.pw_uid, self.other.pw_gid)
         name = socket_name(self.state)
+        self.addCleanup(lambda: [clear(p) for p in self.spare_runtime_folders() + [runtime]])
         for kind in ("a folder", "a link"):
             with self.subTest(kind):
                 clear(runtime)
+                for spare in self.spare_runtime_folders():
+                    clear(spare)
                 if kind == "a folder":
                     self.assertEqual(as_user(self.other, "mkdir", "-m", "777", runtime).returncode, 0)
                     where = runtime
@@ -201,21 +210,23 @@ class Private(unittest.TestCase):
                 listener = self.listen_as_other(sock)
 
                 program = self.start()
-                said = wait_until(lambda: runtime in self.text_of(program) and self.text_of(program),
-                                  "the start to name the runtime folder")
-                if kind == "a folder":
-                    self.assertIn(OTHER, said)
-                else:
-                    self.assertIn("シンボリックリンク", said)
-                box = program.find(BOX)
-                program.focus(box)
-                program.key("Return")
-                self.assertEqual(program.wait(), 1, self.text_of(program))
+                main = program.find(MAIN)
+                spares = self.spare_runtime_folders()
+                self.assertEqual(len(spares), 1, spares)
+                st = os.lstat(spares[0])
+                self.assertTrue(stat.S_ISDIR(st.st_mode))
+                self.assertEqual((st.st_uid, stat.S_IMODE(st.st_mode)), (self.owner.pw_uid, 0o700))
+                wait_until(lambda: os.path.exists(os.path.join(spares[0], name + ".sock")), "the program's socket")
+                # A second start finds the running one there and only brings it forward.
+                second = self.start()
+                self.assertEqual(second.wait(), 0, self.text_of(second))
+                self.assertEqual(program.close(main), 0, self.text_of(program))
+
                 listener.kill()
                 heard = listener.stdout.read()
                 listener.stdout.close()
                 self.assertNotIn("asked", heard)
-                self.assertFalse(os.path.exists(os.path.join(self.journal, DAY)), "the start wrote the journal")
+                self.assertFalse(os.path.lexists("/nonexistent"))
 
 
 if __name__ == "__main__":

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void readsNoLinkNorPipe();
     void runtimeFolder_data();
     void runtimeFolder();
+    void runtimeFolderTakenFirst_data();
+    void runtimeFolderTakenFirst();
 };
 
 void TestPrivateFolder::ensure_data()
@@ -320,6 +322,50 @@ void TestPrivateFolder::runtimeFolder()
     QCOMPARE(PrivateFolder::ensure(folder, folder).problem, PrivateFolder::Problem::None);
     QCOMPARE(modeOf(folder), mode_t(0700));
     QCOMPARE(PrivateFolder::ensure(folder, folder).problem, PrivateFolder::Problem::None);
+}
+
+// Another user who makes the usual name in the shared temporary folder
+// first must not keep the person's program from starting: a folder of an
+// unguessable name takes its place, and later starts find the same one.
+void TestPrivateFolder::runtimeFolderTakenFirst_data()
+{
+    QTest::addColumn<bool>("link"); // a link at the usual name, else a file
+    QTest::newRow("a link at the usual name") << true;
+    QTest::newRow("a file at the usual name") << false;
+}
+
+void TestPrivateFolder::runtimeFolderTakenFirst()
+{
+    QFETCH(bool, link);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"tmp"_s));
+    QVERIFY(QDir(dir.path()).mkdir(u"elsewhere"_s));
+    const QString usual = dir.filePath(u"tmp/quillory-%1"_s.arg(::geteuid()));
+    if (link) {
+        QVERIFY(QFile::link(dir.filePath(u"elsewhere"_s), usual));
+    } else {
+        QFile file(usual);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(dir.filePath(u"tmp"_s)));
+    const ScopedVariable variable("XDG_RUNTIME_DIR", QByteArray());
+    const ScopedVariable state("XDG_STATE_HOME", QFile::encodeName(dir.filePath(u"state"_s)));
+
+    const QString folder = UserDirs::runtime();
+    QVERIFY2(folder.startsWith(usual + u'-'), qPrintable(folder));
+    QVERIFY(PrivateFolder::isPrivate(folder));
+    QCOMPARE(UserDirs::runtime(), folder);
+    const QString record = UserDirs::state() + u"/runtime-folder"_s;
+    QCOMPARE(modeOf(record), mode_t(0600));
+    QVERIFY(QDir(dir.filePath(u"elsewhere"_s)).isEmpty());
+
+    // A record that names what another user could have made is not believed.
+    QVERIFY(::rmdir(QFile::encodeName(folder).constData()) == 0);
+    QVERIFY(QFile::link(dir.filePath(u"elsewhere"_s), folder));
+    const QString again = UserDirs::runtime();
+    QVERIFY(again != folder);
+    QVERIFY(again.startsWith(usual + u'-'));
+    QVERIFY(PrivateFolder::isPrivate(again));
 }
 
 QTEST_GUILESS_MAIN(TestPrivateFolder)
