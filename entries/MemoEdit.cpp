@@ -66,12 +66,13 @@ void MemoEdit::replaceSelection(const QString &text)
     // is no change: the entry must not become modified by it.
     if (selected == text)
         return;
-    QTextDocument *doc = document();
-    doc->setUndoRedoEnabled(false);
+    // One step of the undo history that gives the replaced selection back.
+    // Switching the history off for the insertion instead would make Qt
+    // clear it, and with it every earlier step.
+    cursor.beginEditBlock();
     cursor.insertText(text);
+    cursor.endEditBlock();
     setTextCursor(cursor);
-    doc->setUndoRedoEnabled(true);
-    doc->setModified(true);
 }
 
 bool MemoEdit::acceptInput(const QString &text)

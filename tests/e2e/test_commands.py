@@ -130,6 +130,28 @@ class Commands(unittest.TestCase):
         self.assertEqual(self.journal.read("2000年11月20日.TXT"),
                          b"hello\r\n$year/$month/$day\r\n2000/11/20hello")
 
+    def test_template_undo(self):
+        """A template over two selected lines goes with one Ctrl+Z, which
+        gives the lines back; what was typed before stays."""
+        self.journal.write("Quillory.ini", GEOMETRY + b"[Input]\r\n112=[one]\r\n")
+        s = self.start()
+        s.key("alt+t")
+        s.wait_typing_goes_to("2000年11月20日")
+        s.type("early")
+        s.key("Return")
+        s.type("line one")
+        s.key("Return")
+        s.type("line two")
+        s.key("shift+Up", "shift+Home")
+        s.key("F1")
+        s.wait_entry_text("2000年11月20日", "early\n[one]")
+        self.shot(s, "template-inserted.png")
+        s.key("ctrl+z")
+        s.wait_entry_text("2000年11月20日", "early\nline one\nline two")
+        self.shot(s, "template-undone.png")
+        self.finish(s)
+        self.assertEqual(self.journal.read("2000年11月20日.TXT"), b"early\r\nline one\r\nline two")
+
     def test_hint_preview(self):
         self.journal.write("2000年11月20日.TXT", sjis("晴れ、川沿いを散歩した\r\n二行目"))
         self.journal.write("2000年11月.TXT", sjis("十一月のまとめ"))

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void templateKeys_data();
     void templateKeys();
     void shiftReleasedFirstInserts();
+    void templateUndoesAsOneStep_data();
+    void templateUndoesAsOneStep();
     void templateRoundTrip_data();
     void templateRoundTrip();
     void longTemplateInsertsFirst2047Bytes();
@@ -79,7 +81,6 @@ void TestViewCommands::storeAndInsertTemplate()
         QCOMPARE(second->text(), u"a2000年11月20日b"_s);
         QCOMPARE(second->textCursor().position(), 12);
         QVERIFY(second->modified());
-        QVERIFY(!second->document()->isUndoAvailable());
     }
     TMainForm form(journal.root());
     MemoEdit *after = openEntry(form, QDate(2000, 11, 22));
@@ -161,6 +162,54 @@ void TestViewCommands::shiftReleasedFirstInserts()
     QTest::keyRelease(memo, Qt::Key_F3);
     QCOMPARE(memo->text(), u"T"_s);
     QCOMPARE(journal.read(u"Quillory.ini"_s), "[Input]\r\n114=T\r\n"_ba);
+}
+
+// A template replaces the selection as one step of the undo history: Ctrl+Z
+// gives the replaced lines back, and what was typed before stays undoable.
+void TestViewCommands::templateUndoesAsOneStep_data()
+{
+    QTest::addColumn<bool>("select"); // the two typed lines selected, else the caret at the end
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("replacing two selected lines") << true << u"early\n[one]"_s;
+    QTest::newRow("at the caret") << false << u"early\nline one\nline two[one]"_s;
+}
+
+void TestViewCommands::templateUndoesAsOneStep()
+{
+    QFETCH(bool, select);
+    QFETCH(QString, inserted);
+    JournalFolder journal;
+    journal.write(u"Quillory.ini"_s, "[Input]\r\n112=[one]\r\n"_ba);
+    TMainForm form(journal.root());
+    MemoEdit *memo = openEntry(form, QDate(2000, 11, 20));
+    QTest::keyClicks(memo, u"early"_s);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, u"line one"_s);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, u"line two"_s);
+    const QString typed = memo->text();
+    QCOMPARE(typed, u"early\nline one\nline two"_s);
+    if (select) {
+        QTextCursor c = memo->textCursor();
+        c.setPosition(6);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        memo->setTextCursor(c);
+    }
+    QTest::keyClick(memo, Qt::Key_F1);
+    QCOMPARE(memo->text(), inserted);
+    QVERIFY(memo->modified());
+
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->text(), typed);
+    // The typing before it is still in the history.
+    QVERIFY(memo->document()->isUndoAvailable());
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(memo->text().size() < typed.size() && typed.startsWith(memo->text()), qPrintable(memo->text()));
+    // And both come back.
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(memo->text(), typed);
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(memo->text(), inserted);
 }
 
 void TestViewCommands::templateRoundTrip_data()
