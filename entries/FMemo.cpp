@@ -12,6 +12,7 @@
 #include "platform/Cp932.h"
 #include "platform/ErrorBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -56,6 +57,11 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &
     setFocusProxy(Memo);
     setWordWrap(true);
     ErrorBox::connect(Memo, &MemoEdit::keyReleased, this, &TMemoForm::MemoKeyUp);
+    auto *save = new QAction(this);
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(save);
+    ErrorBox::connect(save, &QAction::triggered, this, &TMemoForm::saveNow);
     // Bound to the document itself, so that what the editor says while the
     // window is taken down never reaches a document that has gone.
     connect(Memo->document(), &QTextDocument::contentsChanged, m_document, &EntryDocument::textChanged);
@@ -121,6 +127,11 @@ void TMemoForm::madeReadOnly(const QString &reason, EntryDocument::ReasonShown s
     } else {
         noticeChanged(reason);
     }
+}
+
+void TMemoForm::saveNow()
+{
+    m_document->saveNow();
 }
 
 void TMemoForm::FormCreate()

@@ -70,6 +70,8 @@ public:
     void DifferenceButtonClick();
     void TakeDiskButtonClick();
     void KeepOwnButtonClick();
+    // Ctrl+S.
+    void saveNow();
 
     // Looks at the entry's file now and acts on what another program did
     // to it. The watch calls it when the file or its folder changed.

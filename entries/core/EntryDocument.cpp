@@ -228,6 +228,20 @@ bool EntryDocument::refuseUnencodable()
     return true;
 }
 
+bool EntryDocument::saveNow()
+{
+    if (m_readOnly || m_title.isEmpty())
+        return false;
+    if (!isUnsaved()) {
+        tell(QStringLiteral("保存する変更はありません。"), true);
+        return true;
+    }
+    if (!save(OnConflict::Ask))
+        return false;
+    tell(QStringLiteral("%1 に保存しました。").arg(m_store.fileName()), true);
+    return true;
+}
+
 bool EntryDocument::save(OnConflict onConflict)
 {
     // The copy first: should the save fail or the program die in it, the

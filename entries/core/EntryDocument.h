@@ -78,6 +78,10 @@ public:
     // offered first; AppError when no place takes the text, or when it
     // holds characters the journal cannot hold.
     bool save(OnConflict onConflict);
+    // Ctrl+S: the text saved now, as closing would save it, and said in a
+    // notice that goes at the next change. False when it was not saved: a
+    // choice is offered first, or the text cannot be saved at all.
+    bool saveNow();
     // When the text holds characters code page 932 cannot hold, says which
     // in a notice that goes at the next change, and returns true: a save
     // would be refused.

@@ -152,6 +152,21 @@ class Commands(unittest.TestCase):
         self.finish(s)
         self.assertEqual(self.journal.read("2000年11月20日.TXT"), b"early\r\nline one\r\nline two")
 
+    def test_ctrl_s_saves_at_once(self):
+        """Ctrl+S writes the entry while the program runs, and says so."""
+        s = self.start()
+        s.key("alt+t")
+        s.wait_typing_goes_to("2000年11月20日")
+        s.type("saved by hand")
+        s.key("ctrl+s")
+        entry = self.journal.file("2000年11月20日.TXT")
+        wait_until(lambda: os.path.isfile(entry) and self.journal.read("2000年11月20日.TXT") == b"saved by hand",
+                   "the entry on disk")
+        self.shot(s, "ctrl-s.png")
+        s.type(" and more")
+        self.finish(s)
+        self.assertEqual(self.journal.read("2000年11月20日.TXT"), b"saved by hand and more")
+
     def test_hint_preview(self):
         self.journal.write("2000年11月20日.TXT", sjis("晴れ、川沿いを散歩した\r\n二行目"))
         self.journal.write("2000年11月.TXT", sjis("十一月のまとめ"))

@@ -198,6 +198,8 @@ private Q_SLOTS:
     void conflictCopiesAreNeverEntries();
     void byteNamedFileIsShownNotDoubled_data();
     void byteNamedFileIsShownNotDoubled();
+    void saveNowSavesAndSays_data();
+    void saveNowSavesAndSays();
     void linkGivesWayToTheEntryFile_data();
     void linkGivesWayToTheEntryFile();
 
@@ -791,6 +793,46 @@ void TestEntryDocument::byteNamedFileIsShownNotDoubled()
     struct stat st;
     QCOMPARE(::stat(path.constData(), &st), 0);
     QCOMPARE(qint64(st.st_size), qint64(bytes.size()));
+    QVERIFY(journal.errors.isEmpty());
+}
+
+// Ctrl+S saves at once, as closing would, and says so until the next change.
+void TestEntryDocument::saveNowSavesAndSays_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("otherProgram"); // another program changed the file since it was read
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::newRow("typed") << true << false << true << u"2000年11月20日.TXT に保存しました。"_s << "old typed"_ba;
+    QTest::newRow("nothing typed") << false << false << true << u"保存する変更はありません。"_s << "old"_ba;
+    QTest::newRow("another program's version first") << true << true << false << QString() << "theirs"_ba;
+}
+
+void TestEntryDocument::saveNowSavesAndSays()
+{
+    QFETCH(bool, typed);
+    QFETCH(bool, otherProgram);
+    QFETCH(bool, saved);
+    QFETCH(QString, notice);
+    QFETCH(QByteArray, onDisk);
+    JournalFolder journal;
+    Entry entry(journal, u"2000年11月20日.TXT"_s, "old"_ba);
+    entry.editor.typeIf(typed, u" typed"_s);
+    if (otherProgram)
+        OtherProgram::replaceByRename(journal.path(u"2000年11月20日.TXT"_s), "theirs"_ba);
+
+    QCOMPARE(entry.document.saveNow(), saved);
+    QCOMPARE(journal.read(u"2000年11月20日.TXT"_s), onDisk);
+    QCOMPARE(entry.document.isUnsaved(), otherProgram);
+    // Asked, never overwritten: the choice is offered instead.
+    QCOMPARE(entry.document.hasChoice(), otherProgram);
+    if (!notice.isEmpty()) {
+        QCOMPARE(entry.notice, notice);
+        QVERIFY(entry.fades);
+        entry.editor.type(u"!"_s);
+        QCOMPARE(entry.notice, QString());
+    }
     QVERIFY(journal.errors.isEmpty());
 }
 
