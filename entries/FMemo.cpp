@@ -194,9 +194,9 @@ void TMemoForm::FormDestroy()
     } catch (const AppError &e) {
         if (!m_document->hasRecoveryCopy())
             throw;
-        throw AppError(
-            e.message()
-            + QStringLiteral("\n入力した文章は %1 に残してあります").arg(QDir::toNativeSeparators(recoveryCopyPath())));
+        // The window is gone: the box can only say what the next start
+        // will offer, never ask for an edit that can no longer be made.
+        throw AppError(m_document->keptForNextStart(e.message()));
     }
 }
 

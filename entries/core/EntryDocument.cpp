@@ -219,6 +219,20 @@ QString EntryDocument::unencodableRefusal() const
         .arg(bad, m_store.fileName());
 }
 
+QString EntryDocument::keptForNextStart(const QString &why) const
+{
+    QString text = m_editor.text();
+    text.replace(QChar::LineSeparator, u'\n');
+    const QString bad = Cp932::unencodable(text);
+    const QString reason = bad.isEmpty()
+                               ? why
+                               : QStringLiteral("「%1」は日記に保存できない文字のため、%2 を保存できませんでした")
+                                     .arg(bad, m_store.fileName());
+    return reason
+           + QStringLiteral("。\n入力した文章は失われていません。復元用のコピーとして残してあり、次に起動したときに"
+                            "復元するかどうかを選べます");
+}
+
 bool EntryDocument::refuseUnencodable()
 {
     const QString refusal = unencodableRefusal();

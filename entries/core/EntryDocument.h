@@ -86,6 +86,11 @@ public:
     // in a notice that goes at the next change, and returns true: a save
     // would be refused.
     bool refuseUnencodable();
+    // What to tell when the program ends without the text saved, for the
+    // reason why (an AppError's message): the characters that stopped it,
+    // if that was it, and that the recovery copy is offered at the next
+    // start.
+    QString keptForNextStart(const QString &why) const;
 
     // Looks at the entry's file now and acts on what another program did
     // to it. The watch calls it when the file or its folder changed.

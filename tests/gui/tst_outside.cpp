@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLocalServer>
@@ -310,12 +311,15 @@ void TestOutside::utf8WithCharactersTheJournalCannotHold()
     typeAtEnd(entry, u"x"_s);
     if (programEnds) {
         // Nobody is left to edit the text: the box names the characters
-        // and where the text went; the file stays as it was.
+        // and that the next start offers the text, asks for no edit and
+        // shows no internal file; the file stays as it was.
         const QString copyPath = entry->recoveryCopyPath();
         form.reset();
         QCOMPARE(journal.errors.size(), 1);
         QVERIFY(journal.errors[0].contains(u"「😀☃」"_s));
-        QVERIFY(journal.errors[0].contains(QDir::toNativeSeparators(copyPath)));
+        QVERIFY(journal.errors[0].contains(u"次に起動したとき"_s));
+        QVERIFY(!journal.errors[0].contains(u"消して"_s));
+        QVERIFY(!journal.errors[0].contains(QFileInfo(copyPath).fileName()));
         QCOMPARE(journal.read(Day), u"晴れ😀 ☃\n"_s.toUtf8());
         QFile copyFile(copyPath);
         QVERIFY(copyFile.open(QIODevice::ReadOnly));
