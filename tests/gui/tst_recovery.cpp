@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -223,12 +224,14 @@ void TestRecovery::shutdownMakesTextsSafeFirst()
         form.reset();
     }
     // Every failure in one box, shown after all steps ran; the entry's
-    // message says where its text is.
+    // message says that the next start offers its text, in words and not
+    // by the copy's internal file.
     QCOMPARE(journal.errors.size(), 1);
     const QString box = journal.errors.first();
     QVERIFY(box.contains(FileMessages::cannotCreate(u"Quillory.qix"_s)));
     QVERIFY(box.contains(FileMessages::cannotCreate(Day)));
-    QVERIFY(box.contains(QDir::toNativeSeparators(copyPath)));
+    QVERIFY(box.contains(u"次に起動したとき"_s));
+    QVERIFY(!box.contains(QFileInfo(copyPath).fileName()));
     QVERIFY(box.contains(u"に書き込めません"_s));
     const std::optional<RecoveryCopy> copy = RecoveryStore(QDir::currentPath()).list().value(0).copy;
     QVERIFY(copy);
