@@ -18,20 +18,29 @@ namespace Quillory {
 
 namespace {
 
-QString sizeDifference(const RecoveryCheck::Offer &offer)
+QStringList linesOf(const QString &text);
+
+// Whether the texts differ, and by how many lines: what a person compares,
+// where bytes would call two different texts of one length the same.
+QString textDifference(const RecoveryCheck::Offer &offer)
 {
     QString text;
     if (!offer.diskBytes) {
         text = QStringLiteral("ファイルはありません（新しい日記）");
     } else {
-        const qint64 copy = EntryText::toFile(offer.copy.text).value_or(QByteArray()).size();
-        const qint64 delta = copy - offer.diskBytes->size();
-        if (delta > 0)
-            text = QStringLiteral("コピーが %1 バイト多い").arg(delta);
-        else if (delta < 0)
-            text = QStringLiteral("コピーが %1 バイト少ない").arg(-delta);
+        const QString disk = EntryText::fromFile(*offer.diskBytes).text;
+        int added = 0;
+        int removed = 0;
+        for (const LineDiff::Line &line : LineDiff::compare(linesOf(disk), linesOf(offer.copy.text))) {
+            added += line.kind == LineDiff::Line::Added;
+            removed += line.kind == LineDiff::Line::Removed;
+        }
+        if (disk == offer.copy.text)
+            text = QStringLiteral("同じ文章");
+        else if (added == 0 && removed == 0)
+            text = QStringLiteral("文章が違う");
         else
-            text = QStringLiteral("大きさは同じで内容が違う");
+            text = QStringLiteral("文章が違う（コピーで %1 行増え、%2 行減っている）").arg(added).arg(removed);
     }
     if (offer.diskChangedSince)
         text += QStringLiteral("。ファイルはコピーの後で変更されています");
@@ -70,7 +79,7 @@ RecoveryDialog::RecoveryDialog(QList<RecoveryCheck::Offer> offers, const Recover
         auto *item = new QTreeWidgetItem(List);
         item->setText(0, Cp932::decode(offer.copy.title));
         item->setText(1, offer.copy.written.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-        item->setText(2, sizeDifference(offer));
+        item->setText(2, textDifference(offer));
     }
     List->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     if (List->topLevelItemCount() > 0)
@@ -88,8 +97,13 @@ RecoveryDialog::RecoveryDialog(QList<RecoveryCheck::Offer> offers, const Recover
     RestoreButton = new QPushButton(QStringLiteral("復元する(&R)"), this);
     DifferenceButton = new QPushButton(QStringLiteral("違いを表示(&D)"), this);
     DiscardButton = new QPushButton(QStringLiteral("破棄する(&X)"), this);
-    LaterButton = new QPushButton(QStringLiteral("後で決める(&L)"), this);
-    CloseButton = new QPushButton(QStringLiteral("閉じる"), this);
+    LaterButton = new QPushButton(QStringLiteral("この日記は後で決める(&L)"), this);
+    CloseButton = new QPushButton(QStringLiteral("閉じる(&C)"), this);
+    RestoreButton->setToolTip(QStringLiteral("コピーの文章を日記のウィンドウに戻します。保存はまだしません"));
+    DiscardButton->setToolTip(QStringLiteral("コピーを一覧から外します。念のため %1 日間は残してから消します")
+                                  .arg(RecoveryStore::KeepDiscardedDays));
+    LaterButton->setToolTip(QStringLiteral("選んだ日記のコピーをそのまま残し、次に起動したときにもう一度尋ねます"));
+    CloseButton->setToolTip(QStringLiteral("残っているコピーはすべてそのまま残し、次に起動したときにもう一度尋ねます"));
     RestoreButton->setDefault(true);
     for (QPushButton *b : {RestoreButton, DifferenceButton, DiscardButton, LaterButton})
         buttons->addWidget(b);
@@ -129,8 +143,17 @@ void RecoveryDialog::removeRow(int row)
     // The next decision is one key away.
     if (List->topLevelItemCount() > 0)
         List->setCurrentItem(List->topLevelItem(qMin(row, List->topLevelItemCount() - 1)));
-    if (m_offers.isEmpty() && m_lastMessage.isEmpty())
+    if (!m_offers.isEmpty())
+        return;
+    if (m_lastMessage.isEmpty()) {
         accept();
+        return;
+    }
+    // Nothing is left to decide; only the message is left to read.
+    for (QPushButton *b : {RestoreButton, DifferenceButton, DiscardButton, LaterButton})
+        b->setEnabled(false);
+    CloseButton->setDefault(true);
+    CloseButton->setFocus();
 }
 
 void RecoveryDialog::restoreRow(int row)
@@ -155,7 +178,9 @@ void RecoveryDialog::discardRow(int row)
                 .arg(m_offers.at(row).copyPath));
         return;
     }
-    say(QString());
+    say(QStringLiteral("%1 のコピーを破棄しました。念のため %2 日間は残してから消します。")
+            .arg(Cp932::decode(m_offers.at(row).copy.title))
+            .arg(RecoveryStore::KeepDiscardedDays));
     removeRow(row);
 }
 

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -301,10 +302,13 @@ void TestRecovery::restoreOffersEveryCopy()
     RecoveryDialog dialog(offers, store, [&](const RecoveryCheck::Offer &o) { return form.restoreRecoveryCopy(o); });
     QCOMPARE(dialog.List->topLevelItemCount(), 1);
     QCOMPARE(dialog.List->topLevelItem(0)->text(0), u"2000年11月20日"_s);
-    QVERIFY(dialog.List->topLevelItem(0)->text(2).contains(u"12 バイト多い"_s));
+    // Told as texts, not bytes.
+    QCOMPARE(dialog.List->topLevelItem(0)->text(2), u"文章が違う（コピーで 1 行増え、1 行減っている）"_s);
     QVERIFY(dialog.differenceOf(0).contains(u"- saved\n+ saved and unsaved\n"_s));
 
     dialog.restoreRow(0);
+    // Nothing left to decide: the window goes.
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
     TMemoForm *entry = entryWindows(form).value(0);
     QVERIFY(entry);
     QCOMPARE(entry->Memo->text(), u"saved and unsaved"_s);
@@ -322,6 +326,11 @@ void TestRecovery::restoreOffersEveryCopy()
     const QString again = leaveCopy(u"thrown away"_s, FileFingerprint::ofBytes("saved and unsaved"));
     RecoveryDialog second(RecoveryCheck::pending(store), store, [](const RecoveryCheck::Offer &) { return QString(); });
     second.discardRow(0);
+    // What was kept, and for how long, is left to read; nothing else to press.
+    QVERIFY(second.MessageLabel->text().contains(u"%1 日間"_s.arg(RecoveryStore::KeepDiscardedDays)));
+    QVERIFY(!second.RestoreButton->isEnabled());
+    QVERIFY(!second.LaterButton->isEnabled());
+    QVERIFY(second.CloseButton->isEnabled());
     QVERIFY(!QFile::exists(again));
     QCOMPARE(QDir(store.discardedFolder()).entryList(QDir::Files).size(), 1);
     QVERIFY(RecoveryCheck::pending(store).isEmpty());
