@@ -82,7 +82,7 @@ bool confirmWideFolder(QWidget *parent, const QString &journal, const QString &c
     const QString wide = wideFolderName(journal);
     if (wide.isEmpty())
         return true;
-    const QString text = QStringLiteral(u"ジャーナルのフォルダー %1 は%2です。\n"
+    const QString text = QStringLiteral(u"日記のフォルダー %1 は%2です。\n"
                                         u"バックアップは、このフォルダーとその下のすべてのフォルダー"
                                         u"（名前が「.」で始まるものを除く）から、"
                                         u"コマンド「%3」に当たるファイルを探して書庫に入れます。"
