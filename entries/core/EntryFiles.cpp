@@ -25,6 +25,21 @@ QString folder(int number, const QByteArray &marker)
     return QString::number(number) + Cp932::decode(marker);
 }
 
+// The rest of an open file into result, at most maxBytes of it. It grew
+// while it was read, or the disk failed: a part is never taken for the
+// whole.
+void readWhole(QFile &file, qint64 maxBytes, EntryFiles::ReadResult &result)
+{
+    using ReadResult = EntryFiles::ReadResult;
+    result.bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || result.bytes.size() > maxBytes) {
+        result.status = file.error() != QFileDevice::NoError ? ReadResult::Unreadable : ReadResult::TooLarge;
+        result.bytes.clear();
+        return;
+    }
+    result.status = ReadResult::Ok;
+}
+
 } // namespace
 
 QString EntryFiles::plainPath(QByteArrayView title)
@@ -87,15 +102,7 @@ EntryFiles::ReadResult EntryFiles::read(const QString &path, qint64 maxBytes)
         result.status = ReadResult::Unreadable;
         return result;
     }
-    result.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || result.bytes.size() > maxBytes) {
-        // It grew while it was read, or the disk failed: never take a part
-        // for the whole.
-        result.status = file.error() != QFileDevice::NoError ? ReadResult::Unreadable : ReadResult::TooLarge;
-        result.bytes.clear();
-        return result;
-    }
-    result.status = ReadResult::Ok;
+    readWhole(file, maxBytes, result);
     return result;
 }
 
@@ -125,15 +132,7 @@ EntryFiles::ReadResult EntryFiles::read(const QByteArray &path, qint64 maxBytes)
         result.status = ReadResult::Unreadable;
         return result;
     }
-    result.bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || result.bytes.size() > maxBytes) {
-        // It grew while it was read, or the disk failed: never take a part
-        // for the whole.
-        result.status = file.error() != QFileDevice::NoError ? ReadResult::Unreadable : ReadResult::TooLarge;
-        result.bytes.clear();
-        return result;
-    }
-    result.status = ReadResult::Ok;
+    readWhole(file, maxBytes, result);
     return result;
 }
 
