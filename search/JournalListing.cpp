@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 
 namespace Quillory {
 
@@ -15,19 +14,7 @@ namespace {
 
 const QString Suffix = QStringLiteral(".TXT");
 
-// "11月" -> 11, "2000年" -> 2000: the numbers the program writes folder
-// names with (no leading zeros); 0 for any other name.
-int folderNumber(const QString &name, const QString &marker, int max)
-{
-    static const QRegularExpression number(QStringLiteral("^[1-9][0-9]{0,3}$"));
-    if (!name.endsWith(marker))
-        return 0;
-    const QString digits = name.chopped(marker.size());
-    if (!number.match(digits).hasMatch())
-        return 0;
-    const int n = digits.toInt();
-    return n <= max ? n : 0;
-}
+using EntryFiles::folderNumber;
 
 } // namespace
 

@@ -170,7 +170,7 @@ AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView byte
     return AtomicFile::writeIf(path, bytes, stillWanted, nullptr, replacedLink);
 }
 
-bool EntryFiles::isConflictCopy(const QString &path)
+qsizetype EntryFiles::conflictMark(const QString &fileName)
 {
     // Only the whole shape a tool gives the other version counts, at the
     // end of the name, never a word alone: a title such as 競合分析 or one
@@ -183,22 +183,39 @@ bool EntryFiles::isConflictCopy(const QString &path)
             // Dropbox: NAME (DEVICE's conflicted copy YYYY-MM-DD).EXT, a
             // number after the date when there are more; Nextcloud and
             // ownCloud: NAME (conflicted copy YYYY-MM-DD HHMMSS).EXT
-            "|\\([^()]*conflicted copy \\d{4}-\\d\\d-\\d\\d[^()]*(\\(\\d+\\))?\\)(\\.[^.]*)?$"
+            "| ?\\([^()]*conflicted copy \\d{4}-\\d\\d-\\d\\d[^()]*(\\(\\d+\\))?\\)(\\.[^.]*)?$"
             // Dropbox in Japanese: NAME (DEVICE の競合コピー YYYY-MM-DD).EXT
-            "|\\([^()]*競合コピー[^()]*(\\(\\d+\\))?\\)(\\.[^.]*)?$"
+            "| ?\\([^()]*競合コピー[^()]*(\\(\\d+\\))?\\)(\\.[^.]*)?$"
             // older ownCloud: NAME_conflict-YYYYMMDD-HHMMSS.EXT
             "|_conflict-\\d{8}-\\d{6}(\\.[^.]*)?$"
             // Seafile: NAME (SFConflict ACCOUNT YYYY-MM-DD-HH-MM-SS).EXT
-            "|\\(SFConflict [^()]*\\)(\\.[^.]*)?$"
+            "| ?\\(SFConflict [^()]*\\)(\\.[^.]*)?$"
             // sideCopyPath(): NAME (WHAT yyyy-MM-dd HH.mm.ss[ N]).TXT
-            "|\\([^()]+ \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\)\\.txt$"),
+            "| ?\\([^()]+ \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\)\\.txt$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     // Every shape holds a parenthesis or the word "conflict": the names of
     // tens of thousands of days go by without the expression.
-    const QString name = QFileInfo(path).fileName();
-    if (!name.contains(u'(') && !name.contains(u"conflict", Qt::CaseInsensitive))
-        return false;
-    return shapes.match(name).hasMatch();
+    if (!fileName.contains(u'(') && !fileName.contains(u"conflict", Qt::CaseInsensitive))
+        return -1;
+    const QRegularExpressionMatch match = shapes.match(fileName);
+    return match.hasMatch() ? match.capturedStart() : -1;
+}
+
+bool EntryFiles::isConflictCopy(const QString &path)
+{
+    return conflictMark(QFileInfo(path).fileName()) >= 0;
+}
+
+int EntryFiles::folderNumber(const QString &name, const QString &marker, int max)
+{
+    static const QRegularExpression number(QStringLiteral("^[1-9][0-9]{0,3}$"));
+    if (!name.endsWith(marker))
+        return 0;
+    const QString digits = name.chopped(marker.size());
+    if (!number.match(digits).hasMatch())
+        return 0;
+    const int n = digits.toInt();
+    return n <= max ? n : 0;
 }
 
 QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when)

@@ -94,6 +94,16 @@ AtomicFile::Outcome writeIf(const QString &path, QByteArrayView bytes, const std
 // word (競合分析) is an entry like any other.
 bool isConflictCopy(const QString &path);
 
+// Where in a file's name the mark of such a copy begins (the blank before
+// a parenthesis included), or -1 when the name is no such copy's: what
+// comes before it names the entry the copy is a version of.
+qsizetype conflictMark(const QString &fileName);
+
+// "11月" -> 11, "2000年" -> 2000: the number a folder's name gives with
+// its marker (no leading zeros, at most max), as the program names the
+// month and year folders; 0 for any other name.
+int folderNumber(const QString &name, const QString &marker, int max);
+
 // A free name beside an entry file for another version of it, kept so
 // that nothing is lost when two versions meet: the entry's name, then
 // what the version is and when, "2000年11月20日 (ディスク上の版

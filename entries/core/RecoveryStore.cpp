@@ -23,17 +23,6 @@ const QString Suffix = QStringLiteral(".qrc");
 // Copies are read whole: a bigger file is no copy of ours.
 constexpr qint64 MaxCopyBytes = qint64(1) << 30;
 
-std::optional<RecoveryCopy> readCopy(const QString &path)
-{
-    QFile file;
-    if (!PrivateFolder::openForReading(file, path) || file.size() > MaxCopyBytes)
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return RecoveryCopy::fromBytes(bytes);
-}
-
 } // namespace
 
 RecoveryStore::RecoveryStore(const QString &journalFolder)
@@ -125,17 +114,49 @@ bool RecoveryStore::remove(const QByteArray &title) const
     return !QFileInfo::exists(path) || QFile::remove(path);
 }
 
-QList<RecoveryStore::Stored> RecoveryStore::list() const
+std::optional<RecoveryCopy> RecoveryStore::read(const QString &path)
+{
+    QFile file;
+    if (!PrivateFolder::openForReading(file, path) || file.size() > MaxCopyBytes)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return RecoveryCopy::fromBytes(bytes);
+}
+
+QList<RecoveryStore::Stored> RecoveryStore::listIn(const QString &folder) const
 {
     QList<Stored> found;
-    if (!PrivateFolder::check(recoveryFolder(), m_root).usable())
+    if (!PrivateFolder::check(folder, m_root).usable())
         return found;
-    const QDir dir(recoveryFolder());
+    const QDir dir(folder);
     const QFileInfoList files =
         dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
     for (const QFileInfo &info : files)
-        found.append({info.absoluteFilePath(), readCopy(info.absoluteFilePath())});
+        found.append({info.absoluteFilePath(), read(info.absoluteFilePath())});
     return found;
+}
+
+QList<RecoveryStore::Stored> RecoveryStore::list() const
+{
+    return listIn(recoveryFolder());
+}
+
+QList<RecoveryStore::Stored> RecoveryStore::listDiscarded() const
+{
+    return listIn(discardedFolder());
+}
+
+QDateTime RecoveryStore::discardedAt(const QString &path)
+{
+    // The time it was discarded is in its name; renaming kept the time it
+    // was written.
+    const QFileInfo info(path);
+    QDateTime discarded =
+        QDateTime::fromString(info.completeBaseName().right(18), QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    discarded.setTimeZone(QTimeZone::utc());
+    return discarded.isValid() ? discarded : info.lastModified();
 }
 
 bool RecoveryStore::discard(const QString &path, const QDateTime &now) const
@@ -158,14 +179,7 @@ void RecoveryStore::purgeDiscarded(const QDateTime &now) const
         return;
     const QDir dir(discardedFolder());
     for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::NoSymLinks)) {
-        // The time it was discarded is in its name; renaming kept the
-        // time it was written.
-        const QString name = info.completeBaseName();
-        QDateTime discarded = QDateTime::fromString(name.right(18), QStringLiteral("yyyyMMdd-HHmmsszzz"));
-        discarded.setTimeZone(QTimeZone::utc());
-        if (!discarded.isValid())
-            discarded = info.lastModified();
-        if (discarded.addDays(KeepDiscardedDays) < now)
+        if (discardedAt(info.absoluteFilePath()).addDays(KeepDiscardedDays) < now)
             QFile::remove(info.absoluteFilePath());
     }
 }

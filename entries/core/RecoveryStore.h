@@ -60,6 +60,14 @@ public:
     };
     // Every copy there is, oldest first.
     QList<Stored> list() const;
+    // Every discarded copy still kept, oldest first.
+    QList<Stored> listDiscarded() const;
+    // When a discarded copy was discarded, from its name (its file's time
+    // when the name does not say).
+    static QDateTime discardedAt(const QString &path);
+    // A copy file's contents; nothing when it is damaged, too large or not
+    // the person's own file.
+    static std::optional<RecoveryCopy> read(const QString &path);
 
     // Moves a copy aside (with the time in its name); it stays there for
     // KeepDiscardedDays. True when it was moved.
@@ -70,6 +78,8 @@ public:
     void purgeDiscarded(const QDateTime &now) const;
 
 private:
+    QList<Stored> listIn(const QString &folder) const;
+
     QString m_journal;
     QString m_root;
     QString m_folder;
