@@ -5,6 +5,7 @@
 #include "app/DateTreeView.h"
 #include "app/EntryWindows.h"
 #include "app/HintDispatcher.h"
+#include "app/KeptVersionsWindow.h"
 #include "app/MainWindowPlacement.h"
 #include "app/TreeImages.h"
 #include "app/WindowArrangement.h"
@@ -270,6 +271,9 @@ void TMainForm::buildMenus()
     SearchViewMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     OnThisDayViewMenuItem =
         item(ViewMenuItem, QStringLiteral("OnThisDayViewMenuItem"), QStringLiteral("過去のこの日(&O)"));
+    ViewMenuItem->addSeparator();
+    KeptVersionsViewMenuItem = item(ViewMenuItem, QStringLiteral("KeptVersionsViewMenuItem"),
+                                    QStringLiteral("残してある版の一覧(&K)..."));
     WindowMenuItem = menu(QStringLiteral("WindowMenuItem"), QStringLiteral("ウィンドウ(&W)"));
     TileWindowMenuItem = item(WindowMenuItem, QStringLiteral("TileWindowMenuItem"), QStringLiteral("並べて表示(&T)"));
     CascadeWindowMenuItem =
@@ -291,6 +295,7 @@ void TMainForm::bindHandlers()
     ErrorBox::connect(FontSizeEdit, &QLineEdit::textChanged, this, &TMainForm::FontSizeEditChange);
     ErrorBox::connect(BackUpFileMenuItem, &QAction::triggered, this, &TMainForm::BackUpFileMenuItemClick);
     ErrorBox::connect(CloseMenuItem, &QAction::triggered, this, &TMainForm::CloseMenuItemClick);
+    ErrorBox::connect(KeptVersionsViewMenuItem, &QAction::triggered, this, &TMainForm::KeptVersionsViewMenuItemClick);
     // The handler flips the mark itself, so the flip the menu made is undone
     // first.
     connect(WordWrapViewMenuItem, &QAction::triggered, this,
@@ -484,6 +489,28 @@ void TMainForm::AboutMenuItemClick()
 void TMainForm::BackUpFileMenuItemClick()
 {
     ArchiverSession::run(this, m_journal, QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt"));
+}
+
+void TMainForm::KeptVersionsViewMenuItemClick()
+{
+    if (!m_keptVersions) {
+        m_keptVersions = new KeptVersionsWindow(m_journal, this);
+        ErrorBox::connect(m_keptVersions, &KeptVersionsWindow::openRequested, this, &TMainForm::openKeptVersion);
+    } else {
+        m_keptVersions->refresh();
+    }
+    m_keptVersions->show();
+    m_keptVersions->raise();
+    m_keptVersions->activateWindow();
+}
+
+void TMainForm::openKeptVersion(const KeptVersion &version)
+{
+    if (const std::optional<QDate> day = EntryTitle::toDate(version.title))
+        SelectDateNode(*day);
+    OpenEntry(version.title);
+    if (TMemoForm *form = m_windows->find(version.title))
+        form->showKeptVersions(version);
 }
 
 void TMainForm::ApplicationShowHint(QString &HintStr, bool &, HintInfo &HintInfo)

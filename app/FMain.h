@@ -24,6 +24,8 @@ class DatePicker;
 class EntryWindows;
 class MainWindowPlacement;
 class HintDispatcher;
+class KeptVersionsWindow;
+struct KeptVersion;
 class DateTreeView;
 class TreeImages;
 class SearchController;
@@ -67,6 +69,7 @@ public:
     void CloseMenuItemClick();
     void AboutMenuItemClick();
     void BackUpFileMenuItemClick();
+    void KeptVersionsViewMenuItemClick();
     void ApplicationShowHint(QString &HintStr, bool &CanShow, HintInfo &HintInfo);
 
     const QString &journal() const { return m_journal; }
@@ -114,6 +117,7 @@ public:
     QAction *WordWrapViewMenuItem;
     QAction *SearchViewMenuItem;
     QAction *OnThisDayViewMenuItem;
+    QAction *KeptVersionsViewMenuItem;
     QMenu *WindowMenuItem;
     QAction *TileWindowMenuItem;
     QAction *CascadeWindowMenuItem;
@@ -140,6 +144,9 @@ private:
     // opens it (a day the tree lacks added as the Today command adds it),
     // with the query's first match selected.
     void openSearchResult(const QByteArray &title, const SearchQuery &query);
+    // A kept version chosen in the list: its entry opened as a click on
+    // its day opens it, with the version shown beside the window.
+    void openKeptVersion(const KeptVersion &version);
 
     const QString m_journal;
     TreeNodes *m_nodes;
@@ -147,6 +154,7 @@ private:
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;
+    KeptVersionsWindow *m_keptVersions = nullptr;
     QString m_startNotice;
 };
 

@@ -1,6 +1,8 @@
 #include "entries/FMemo.h"
 
 #include "entries/DifferenceView.h"
+#include "entries/KeptVersionsBar.h"
+#include "entries/KeptVersionsDialog.h"
 #include "entries/MemoEdit.h"
 #include "entries/MemoIcon.h"
 #include "entries/OutsideChangeBar.h"
@@ -23,6 +25,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Quillory {
 
 TMemoForm *MemoForm = nullptr;
@@ -32,6 +36,7 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &
     , Memo(new MemoEdit)
     , NoticeLabel(new QLabel)
     , ChangeBar(new OutsideChangeBar)
+    , VersionsBar(new KeptVersionsBar)
     , m_document(new EntryDocument(journal, title, *Memo, this))
 {
     setObjectName(QStringLiteral("MemoForm"));
@@ -53,6 +58,7 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &
     column->addWidget(NoticeLabel);
     column->addWidget(ChangeBar);
     column->addWidget(Memo, 1);
+    column->addWidget(VersionsBar);
     setWidget(body);
     setFocusProxy(Memo);
     setWordWrap(true);
@@ -74,6 +80,8 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &
     ErrorBox::connect(ChangeBar->DifferenceButton, &QPushButton::clicked, this, &TMemoForm::DifferenceButtonClick);
     ErrorBox::connect(ChangeBar->TakeDiskButton, &QPushButton::clicked, this, &TMemoForm::TakeDiskButtonClick);
     ErrorBox::connect(ChangeBar->KeepOwnButton, &QPushButton::clicked, this, &TMemoForm::KeepOwnButtonClick);
+    connect(m_document, &EntryDocument::keptVersionsChanged, this, &TMemoForm::refreshKeptVersions);
+    ErrorBox::connect(VersionsBar->ShowButton, &QPushButton::clicked, this, &TMemoForm::VersionsButtonClick);
 
     if (const std::optional<qint32> size = ViewSettings::fontSize())
         setFontSize(*size);
@@ -139,6 +147,32 @@ void TMemoForm::FormCreate()
     m_document->open();
     Year = m_document->year();
     Month = m_document->month();
+    refreshKeptVersions();
+}
+
+void TMemoForm::refreshKeptVersions()
+{
+    const QList<KeptVersion> versions = m_document->keptVersions();
+    const bool leftForLater = std::any_of(versions.begin(), versions.end(), [](const KeptVersion &v) {
+        return v.kind == KeptVersion::Kind::LeftForLater;
+    });
+    VersionsBar->showCount(versions.size(), leftForLater);
+}
+
+void TMemoForm::VersionsButtonClick()
+{
+    showKeptVersions();
+}
+
+void TMemoForm::showKeptVersions(const std::optional<KeptVersion> &version)
+{
+    auto *dialog = new KeptVersionsDialog(m_document, Cp932::decode(Title()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (version)
+        dialog->select(*version);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 bool TMemoForm::keepRecoveryCopy()

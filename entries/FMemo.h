@@ -12,6 +12,7 @@ class QMdiArea;
 
 namespace Quillory {
 
+class KeptVersionsBar;
 class MemoEdit;
 class OutsideChangeBar;
 
@@ -46,6 +47,8 @@ public:
     // Shown when another program changed the file while the text holds
     // unsaved changes.
     OutsideChangeBar *ChangeBar;
+    // Shown under the text while other versions of the entry are kept.
+    KeptVersionsBar *VersionsBar;
     qint32 Year = 0;
     qint32 Month = 0;
 
@@ -72,6 +75,8 @@ public:
     void KeepOwnButtonClick();
     // Ctrl+S.
     void saveNow();
+    // The kept versions bar's button.
+    void VersionsButtonClick();
 
     // Looks at the entry's file now and acts on what another program did
     // to it. The watch calls it when the file or its folder changed.
@@ -98,6 +103,11 @@ public:
     // Whether the text can be changed and saved at all.
     bool isReadOnly() const { return m_document->isReadOnly(); }
     void showNotice(const QString &notice);
+    // The window of the entry's other kept versions, with the given one
+    // selected (the newest when it is not among them).
+    void showKeptVersions(const std::optional<KeptVersion> &version = std::nullopt);
+    // Looks again for the entry's other versions and shows how many.
+    void refreshKeptVersions();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -3,6 +3,7 @@
 #include "entries/core/EntryEditor.h"
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryWatch.h"
+#include "entries/core/KeptVersions.h"
 #include "entries/core/LineDiff.h"
 #include "entries/core/RecoveryKeeper.h"
 #include "platform/AppError.h"
@@ -443,10 +444,11 @@ void EntryDocument::takeDiskVersion()
     m_keeper->forget(m_title);
     settle(disk);
     if (!kept.isEmpty()) {
-        tell(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は %1 に %2 日間残してあり、"
-                            "その後は削除されます。元に戻す（Ctrl+Z）でも戻せます。")
-                 .arg(shown(kept), QString::number(RecoveryStore::KeepDiscardedDays)),
+        tell(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は、元に戻す（Ctrl+Z）で戻せます。"
+                            "%1 日間は「表示」→「残してある版の一覧」からも開けます。")
+                 .arg(RecoveryStore::KeepDiscardedDays),
              true);
+        Q_EMIT keptVersionsChanged();
     }
 }
 
@@ -463,7 +465,39 @@ void EntryDocument::keepOwnVersion()
     settle(disk);
     tell(QStringLiteral("ディスク上の版を %1 として残しました。この画面の文章は、閉じるときに %2 へ保存します。")
              .arg(shown(side), shown(disk.path)),
-         false);
+         false);    Q_EMIT keptVersionsChanged();
+}
+
+QString EntryDocument::text() const
+{
+    return m_editor.text();
+}
+
+QList<KeptVersion> EntryDocument::keptVersions() const
+{
+    return KeptVersions::forEntry(m_recovery, m_title, year(), month());
+}
+
+void EntryDocument::takeKeptVersion(const KeptVersion &version)
+{
+    if (m_readOnly)
+        return;
+    const std::optional<QString> text = KeptVersions::text(version);
+    if (!text)
+        throw AppError(QStringLiteral("%1 はもう読めません。移動したか、削除された可能性があります。")
+                           .arg(KeptVersions::describe(version)));
+    m_vanishedText.reset();
+    m_editor.reload(*text);
+    m_editor.setModified(true);
+    m_keeper->changed();
+    // The text left for later is decided on now; it stays a week among
+    // the discarded copies, as any copy the person lets go.
+    if (version.kind == KeptVersion::Kind::LeftForLater)
+        m_recovery.discard(version.path, QDateTime::currentDateTimeUtc());
+    tell(QStringLiteral("%1 を取り込みました。閉じるか Ctrl+S で保存します。元に戻す（Ctrl+Z）で前の文章に戻せます。")
+             .arg(KeptVersions::describe(version)),
+         true);
+    Q_EMIT keptVersionsChanged();
 }
 
 } // namespace Quillory

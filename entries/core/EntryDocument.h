@@ -3,6 +3,7 @@
 #include "entries/core/EntryEncoding.h"
 #include "entries/core/EntryStore.h"
 #include "entries/core/EntryText.h"
+#include "entries/core/KeptVersion.h"
 #include "entries/core/RecoveryCopy.h"
 #include "entries/core/RecoveryStore.h"
 
@@ -68,6 +69,8 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     // Whether the editor holds changes that closing the entry must save.
     bool isUnsaved() const;
+    // The editor's text as the file would hold it.
+    QString text() const;
 
     // What the editor tells: its text changed (typing, a paste, undo), and
     // whether it now holds changes the file does not have.
@@ -121,6 +124,15 @@ public:
     // was.
     void showNotice(const QString &notice);
 
+    // The other versions of the entry that are kept (beside its file, in
+    // the recovery store), newest first.
+    QList<KeptVersion> keptVersions() const;
+    // Puts a kept version's text into the editor as one step that undo
+    // takes back, as unsaved changes. A text an earlier run left for later
+    // is decided on by this: its copy is discarded (kept a week). AppError
+    // when the version can no longer be read.
+    void takeKeptVersion(const KeptVersion &version);
+
 Q_SIGNALS:
     // The line above the text; empty hides it. fades: it goes at the next
     // change to the text.
@@ -135,6 +147,8 @@ Q_SIGNALS:
     // bytes: what keeps a copy of entries (the search) takes the program's
     // own saves at once instead of finding them later on disk.
     void saved(const QString &path, const QByteArray &bytes);
+    // A version was kept or taken: what keptVersions() gives may differ.
+    void keptVersionsChanged();
 
 private:
     void makeReadOnly(const QString &reason, ReasonShown shown = ReasonShown::AboveText);

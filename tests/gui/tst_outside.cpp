@@ -14,6 +14,7 @@
 #include "archive/LhaHeader.h"
 #include "entries/DifferenceView.h"
 #include "entries/FMemo.h"
+#include "entries/KeptVersionsBar.h"
 #include "entries/MemoEdit.h"
 #include "entries/OutsideChangeBar.h"
 #include "entries/core/RecoveryCopy.h"
@@ -279,6 +280,12 @@ void TestOutside::barButtonsAnswerTheChoice()
         QVERIFY(!entry->Memo->modified());
         QVERIFY(!barShown(entry));
         QVERIFY(noticeShown(entry));
+        // Where the window's text went is said as a person finds it again,
+        // never as the program's own file.
+        QVERIFY(entry->NoticeLabel->text().contains(u"Ctrl+Z"_s));
+        QVERIFY(entry->NoticeLabel->text().contains(u"残してある版の一覧"_s));
+        QVERIFY(!entry->NoticeLabel->text().contains(u'/'));
+        QVERIFY(!entry->VersionsBar->isHidden());
         // Undo brings the window's text back.
         entry->Memo->undo();
         QCOMPARE(entry->Memo->text(), u"morning\nmine"_s);
