@@ -7,6 +7,7 @@
 #include "app/HintDispatcher.h"
 #include "app/KeptVersionsWindow.h"
 #include "app/MainWindowPlacement.h"
+#include "app/MessageBar.h"
 #include "app/TreeImages.h"
 #include "app/WindowArrangement.h"
 #include "app/backup/ArchiverSession.h"
@@ -28,6 +29,7 @@
 #include "platform/Cp932.h"
 #include "platform/ErrorBox.h"
 #include "platform/IntText.h"
+#include "platform/WritableFolder.h"
 #include "search/CorpusSearch.h"
 #include "search/SearchQuery.h"
 
@@ -101,6 +103,17 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
     m_nodes->forEach(TreeNodes::applyImageRule);
 
     DateTimePicker->setDate(Clock::today());
+
+    // A journal that cannot be written is said now, before anything is
+    // typed that could not be saved; reading it goes on as usual.
+    const QString unwritable = WritableFolder::problem(m_journal);
+    if (!unwritable.isEmpty()) {
+        NoticeBar->say(QStringLiteral("日記のフォルダー %1 に書き込めません（%2）。日記を読むことはできますが、"
+                                      "書いた文章はこのフォルダーに保存できません。入力した文章は失われず、"
+                                      "復元用のコピーに残ります。")
+                           .arg(QDir::toNativeSeparators(m_journal), unwritable),
+                       MessageBar::Lasting::UntilClosed);
+    }
 
     // A handler that fails while the settings are applied ends start-up.
     ErrorBox::Hold hold;
@@ -229,12 +242,14 @@ void TMainForm::buildLayout()
 
     SearchResults = new SearchPane(central);
     SearchResults->hide();
+    NoticeBar = new MessageBar(central);
 
     body->addWidget(TreePanel);
     body->addWidget(ClientArea, 1);
     body->addWidget(SearchResults);
     column->addWidget(ControlBar);
     column->addWidget(VerticalSplitter);
+    column->addWidget(NoticeBar);
     column->addLayout(body, 1);
     setCentralWidget(central);
 
@@ -488,7 +503,10 @@ void TMainForm::AboutMenuItemClick()
 
 void TMainForm::BackUpFileMenuItemClick()
 {
-    ArchiverSession::run(this, m_journal, QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt"));
+    const std::optional<Archiver::Result> result =
+        ArchiverSession::run(this, m_journal, QStringLiteral("a -rx Quillory.lzh *.exe *.qix *.ini *.txt"));
+    if (result && result->status == Archiver::Result::Status::Done)
+        NoticeBar->say(ArchiverSession::summary(*result, QStringLiteral("Quillory.lzh")), MessageBar::Lasting::AWhile);
 }
 
 void TMainForm::KeptVersionsViewMenuItemClick()

@@ -23,6 +23,7 @@ namespace Quillory {
 class DatePicker;
 class EntryWindows;
 class MainWindowPlacement;
+class MessageBar;
 class HintDispatcher;
 class KeptVersionsWindow;
 struct KeptVersion;
@@ -109,6 +110,9 @@ public:
     QLabel *SearchLabel;
     QLineEdit *SearchEdit;
     SearchPane *SearchResults;
+    // What a command did, or a lasting state of the journal, said without
+    // a box to answer.
+    MessageBar *NoticeBar;
 
     QMenu *FileMenuItem;
     QAction *BackUpFileMenuItem;

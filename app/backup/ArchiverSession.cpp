@@ -114,6 +114,32 @@ void showLeftOut(QWidget *parent, const QList<Archiver::LeftOut> &leftOut)
 
 } // namespace
 
+QString ArchiverSession::summary(const Archiver::Result &result, const QString &archive)
+{
+    const qsizetype packed = result.added.size() + result.replaced.size();
+    const qsizetype unchanged = result.reused.size();
+    const qsizetype members = packed + unchanged + result.kept;
+    QString text;
+    if (members == 0)
+        return QStringLiteral(u"バックアップするファイルがありませんでした。");
+    if (packed == 0) {
+        text = QStringLiteral(u"バックアップする変更はありませんでした。%1 の %2 件は前回のままです。")
+                   .arg(archive)
+                   .arg(members);
+    } else {
+        text = QStringLiteral(u"バックアップしました。%1 に %2 件: 新しく入れたもの %3 件、入れ直したもの %4 件、"
+                              u"変わっていないため引き継いだもの %5 件。")
+                   .arg(archive)
+                   .arg(members)
+                   .arg(result.added.size())
+                   .arg(result.replaced.size())
+                   .arg(unchanged);
+    }
+    if (result.kept > 0)
+        text += QStringLiteral(u"もうないファイルの %1 件も書庫に残っています。").arg(result.kept);
+    return text;
+}
+
 std::optional<Archiver::Result> ArchiverSession::run(QWidget *parent, const QString &journal,
                                                      const QString &commandLine,
                                                      const Archiver::ProgressCallback &watch)

@@ -2,6 +2,8 @@
 
 #include "archive/Archiver.h"
 
+#include <QString>
+
 #include <optional>
 
 class QWidget;
@@ -26,6 +28,11 @@ namespace ArchiverSession {
 // backup as the stop button does.
 std::optional<Archiver::Result> run(QWidget *parent, const QString &journal, const QString &commandLine,
                                     const Archiver::ProgressCallback &watch = {});
+
+// What a finished backup did, in a line for the person: how many members
+// the archive holds, how many of them were packed now and how many taken
+// over unchanged; or that nothing had changed. archive: its name.
+QString summary(const Archiver::Result &result, const QString &archive);
 
 // The caption of the archiver's own windows.
 inline QString caption()

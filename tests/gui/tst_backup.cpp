@@ -3,6 +3,7 @@
 #include "tests/support/JournalFolder.h"
 
 #include "app/FMain.h"
+#include "app/MessageBar.h"
 #include "app/backup/ArchiverSession.h"
 #include "archive/LhaHeader.h"
 #include "entries/FMemo.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <atomic>
 #include <functional>
@@ -103,6 +106,7 @@ private Q_SLOTS:
     void leftOutIsShownAtTheEnd();
     void wideFolderIsAskedFirst_data();
     void wideFolderIsAskedFirst();
+    void theEndIsSaidWithoutABox();
 };
 
 void TestBackup::packsTheJournalFiles()
@@ -129,6 +133,36 @@ void TestBackup::packsTheJournalFiles()
     QCOMPARE(members(journal.read(u"Quillory.lzh"_s)), expected);
     QVERIFY(journal.errors.isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// Every backup that ends is said in the main window's bar, which nobody
+// has to answer: what was packed and what was taken over unchanged, or
+// that nothing had changed.
+void TestBackup::theEndIsSaidWithoutABox()
+{
+    JournalFolder journal;
+    TMainForm form(journal.root());
+    const auto backUp = [&] {
+        form.BackUpFileMenuItemClick();
+        if (QApplication::activeModalWidget())
+            return u"(a box to answer)"_s;
+        return form.NoticeBar->isHidden() ? u"(nothing said)"_s : form.NoticeBar->MessageLabel->text();
+    };
+    QCOMPARE(backUp(), u"バックアップするファイルがありませんでした。"_s);
+
+    journal.write(u"2000年11月20日.TXT"_s, "one"_ba);
+    journal.write(u"11月/2000年11月21日.TXT"_s, "two"_ba);
+    QCOMPARE(backUp(), u"バックアップしました。Quillory.lzh に 2 件: 新しく入れたもの 2 件、入れ直したもの 0 件、"
+                       u"変わっていないため引き継いだもの 0 件。"_s);
+    QCOMPARE(backUp(), u"バックアップする変更はありませんでした。Quillory.lzh の 2 件は前回のままです。"_s);
+
+    journal.write(u"2000年11月20日.TXT"_s, "one, later"_ba);
+    QVERIFY(QFile::remove(journal.path(u"11月/2000年11月21日.TXT"_s)));
+    QCOMPARE(backUp(), u"バックアップしました。Quillory.lzh に 2 件: 新しく入れたもの 0 件、入れ直したもの 1 件、"
+                       u"変わっていないため引き継いだもの 0 件。もうないファイルの 1 件も書庫に残っています。"_s);
+    QVERIFY(journal.errors.isEmpty());
+    form.NoticeBar->CloseButton->click();
+    QVERIFY(form.NoticeBar->isHidden());
 }
 
 void TestBackup::takesEntriesAsLastSaved()

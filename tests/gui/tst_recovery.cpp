@@ -7,6 +7,7 @@
 
 #include "app/DateTreeView.h"
 #include "app/FMain.h"
+#include "app/MessageBar.h"
 #include "app/core/TreeNodes.h"
 #include "app/recovery/RecoveryDialog.h"
 #include "entries/FMemo.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void restoreOffersEveryCopy();
     void restoreKeepsAFileChangedMeanwhile();
     void damagedIndexIsAnnouncedAtStart();
+    void readOnlyJournalIsAnnouncedAtStart();
     void templateThatChangesNothing();
     void labelsThatWouldBreakTheIndex_data();
     void labelsThatWouldBreakTheIndex();
@@ -368,6 +370,34 @@ void TestRecovery::damagedIndexIsAnnouncedAtStart()
     QVERIFY(!journal.exists(u"Quillory-2.qix"_s)); // kept once
     TMainForm again(journal.root());
     QVERIFY(again.startNotice().isEmpty());
+}
+
+// A journal folder nothing can be written in is said at the start, in the
+// main window's bar, with the reason: before anything is typed, and
+// without a box to answer.
+void TestRecovery::readOnlyJournalIsAnnouncedAtStart()
+{
+    JournalFolder journal;
+    journal.write(Day, "old"_ba);
+    {
+        TMainForm writable(journal.root());
+        QVERIFY(writable.NoticeBar->isHidden());
+    }
+    auto readOnly = std::make_unique<ReadOnlyFolder>(journal.path(u"."_s));
+    if (!readOnly->problem().isEmpty())
+        QSKIP(qPrintable(readOnly->problem()));
+    auto form = std::make_unique<TMainForm>(journal.root());
+    QVERIFY(!form->NoticeBar->isHidden());
+    const QString said = form->NoticeBar->MessageLabel->text();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(journal.root())), qPrintable(said));
+    QVERIFY2(said.contains(u"読み取り専用のディスクです"_s) || said.contains(u"書き込む権限がありません"_s),
+             qPrintable(said));
+    QVERIFY(journal.errors.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+    // The entries read as usual.
+    QCOMPARE(openDay(*form)->Memo->text(), u"old"_s);
+    readOnly.reset();
+    form.reset();
 }
 
 void TestRecovery::templateThatChangesNothing()
