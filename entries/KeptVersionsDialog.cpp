@@ -50,6 +50,7 @@ KeptVersionsDialog::KeptVersionsDialog(EntryDocument *document, const QString &e
     split->addWidget(VersionList);
     split->addWidget(right);
     split->setStretchFactor(1, 2);
+    split->setSizes({300, 440});
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->addButton(DifferenceButton, QDialogButtonBox::ActionRole);

@@ -127,13 +127,18 @@ QString ArchiverSession::summary(const Archiver::Result &result, const QString &
                    .arg(archive)
                    .arg(members);
     } else {
-        text = QStringLiteral(u"バックアップしました。%1 に %2 件: 新しく入れたもの %3 件、入れ直したもの %4 件、"
-                              u"変わっていないため引き継いだもの %5 件。")
+        QStringList parts;
+        const auto part = [&parts](const QString &what, qsizetype count) {
+            if (count > 0)
+                parts.append(what.arg(count));
+        };
+        part(QStringLiteral(u"新しく入れたもの %1 件"), result.added.size());
+        part(QStringLiteral(u"入れ直したもの %1 件"), result.replaced.size());
+        part(QStringLiteral(u"変わっていないため引き継いだもの %1 件"), unchanged);
+        text = QStringLiteral(u"バックアップしました。%1 に %2 件（%3）。")
                    .arg(archive)
                    .arg(members)
-                   .arg(result.added.size())
-                   .arg(result.replaced.size())
-                   .arg(unchanged);
+                   .arg(parts.join(QStringLiteral(u"、")));
     }
     if (result.kept > 0)
         text += QStringLiteral(u"もうないファイルの %1 件も書庫に残っています。").arg(result.kept);

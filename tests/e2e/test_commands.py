@@ -167,6 +167,44 @@ class Commands(unittest.TestCase):
         self.finish(s)
         self.assertEqual(self.journal.read("2000年11月20日.TXT"), b"saved by hand and more")
 
+    def test_kept_versions(self):
+        """A sync tool's conflict file is announced under its entry, listed
+        in the View menu, opened beside its entry and taken by keys."""
+        self.journal.write("Quillory.qix", sjis("2000年\r\n\t11月\r\n\t\t20日\r\n"))
+        self.journal.write("2000年11月20日.TXT", sjis("この機械の文章\r\n"))
+        self.journal.write("11月/2000年11月20日.sync-conflict-20261215-103000-LAPTOP.TXT",
+                           sjis("ノートで書いた文章\r\n"))
+        self.journal.write("2000年11月19日 (ディスク上の版 2026-12-15 10.30.00).TXT", sjis("前の日の版"))
+        s = self.start()
+        s.key("alt+t")
+        s.wait_typing_goes_to("2000年11月20日")
+        wait_until(lambda: any("残してあるほかの版が 1 つ" in label.name for label in s.controls("label")),
+                   "the bar under the entry")
+        s.choose("alt+v", "k")
+        listing = s.find("^残してある版の一覧$")
+        s.focus(listing)
+        s.wait_idle()
+        self.shot(s, "kept-versions-list.png")
+        rows = [c.name for c in s.controls("table cell") if "同期ツール" in c.name or "ディスク上の版" in c.name]
+        self.assertEqual(sorted(rows), ["ディスク上の版", "同期ツールの競合コピー"])
+        # The newest first: the day's conflict file; open it in its entry.
+        s.key("Down", "Up", "alt+o")
+        shown = s.find("^残してある版: 2000年11月20日$")
+        s.focus(shown)
+        s.wait_idle()
+        self.shot(s, "kept-version-shown.png")
+        s.key("alt+t")
+        s.wait_entry_text("2000年11月20日", "ノートで書いた文章\n")
+        s.request_close(listing)
+        s.focus(self.main)
+        s.key("ctrl+s")
+        wait_until(lambda: self.journal.read("2000年11月20日.TXT") == sjis("ノートで書いた文章\r\n"),
+                   "the taken version saved")
+        self.finish(s)
+        # The conflict file itself stays as the sync tool left it.
+        self.assertEqual(self.journal.read("11月/2000年11月20日.sync-conflict-20261215-103000-LAPTOP.TXT"),
+                         sjis("ノートで書いた文章\r\n"))
+
     def test_hint_preview(self):
         self.journal.write("2000年11月20日.TXT", sjis("晴れ、川沿いを散歩した\r\n二行目"))
         self.journal.write("2000年11月.TXT", sjis("十一月のまとめ"))
@@ -206,9 +244,13 @@ class Commands(unittest.TestCase):
         s.choose("alt+f", "b")
         wait_until(lambda: os.path.exists(self.journal.file("Quillory.lzh")), "the archive")
         s.wait_idle()
-        # Success shows nothing: no message box, no menu left open.
+        # Success is said in the bar above the entries: no box to answer,
+        # no menu left open.
+        wait_until(lambda: any(label.name == "バックアップしました。Quillory.lzh に 5 件（新しく入れたもの 5 件）。"
+                               for label in s.controls("label")), "the backup's end in the bar")
         self.assertEqual(s.dialogs(), [])
         self.assertEqual(s.popups(), [])
+        self.shot(s, "backup-done.png")
         self.finish(s)
 
         archive = self.journal.file("Quillory.lzh")

@@ -152,14 +152,17 @@ void TestBackup::theEndIsSaidWithoutABox()
 
     journal.write(u"2000年11月20日.TXT"_s, "one"_ba);
     journal.write(u"11月/2000年11月21日.TXT"_s, "two"_ba);
-    QCOMPARE(backUp(), u"バックアップしました。Quillory.lzh に 2 件: 新しく入れたもの 2 件、入れ直したもの 0 件、"
-                       u"変わっていないため引き継いだもの 0 件。"_s);
+    QCOMPARE(backUp(), u"バックアップしました。Quillory.lzh に 2 件（新しく入れたもの 2 件）。"_s);
     QCOMPARE(backUp(), u"バックアップする変更はありませんでした。Quillory.lzh の 2 件は前回のままです。"_s);
 
     journal.write(u"2000年11月20日.TXT"_s, "one, later"_ba);
+    journal.write(u"2000年11月22日.TXT"_s, "three"_ba);
+    QCOMPARE(backUp(), u"バックアップしました。Quillory.lzh に 3 件（新しく入れたもの 1 件、入れ直したもの 1 件、"
+                       u"変わっていないため引き継いだもの 1 件）。"_s);
     QVERIFY(QFile::remove(journal.path(u"11月/2000年11月21日.TXT"_s)));
-    QCOMPARE(backUp(), u"バックアップしました。Quillory.lzh に 2 件: 新しく入れたもの 0 件、入れ直したもの 1 件、"
-                       u"変わっていないため引き継いだもの 0 件。もうないファイルの 1 件も書庫に残っています。"_s);
+    journal.write(u"2000年11月22日.TXT"_s, "three, later"_ba);
+    QCOMPARE(backUp(), u"バックアップしました。Quillory.lzh に 3 件（入れ直したもの 1 件、"
+                       u"変わっていないため引き継いだもの 1 件）。もうないファイルの 1 件も書庫に残っています。"_s);
     QVERIFY(journal.errors.isEmpty());
     form.NoticeBar->CloseButton->click();
     QVERIFY(form.NoticeBar->isHidden());
