@@ -108,6 +108,7 @@ QList<KeptVersion> KeptVersions::forEntry(const RecoveryStore &store, QByteArray
 {
     QList<KeptVersion> found;
     const QString entry = Cp932::decode(title);
+    const QByteArray entryBytes = entry.toUtf8();
     QSet<QString> folders;
     for (const QString &candidate : EntryFiles::candidates(title, year, month)) {
         const qsizetype cut = candidate.lastIndexOf(u'/');
@@ -119,10 +120,11 @@ QList<KeptVersion> KeptVersions::forEntry(const RecoveryStore &store, QByteArray
         for (const FolderWalk::Entry &file : walk.entries()) {
             // Names are compared first as bytes: a folder of ten thousand
             // days holds a handful of copies.
-            if (file.kind != FolderWalk::Kind::File || !FolderWalk::isUtf8(file.name))
+            if (file.kind != FolderWalk::Kind::File || !file.name.startsWith(entryBytes)
+                || !FolderWalk::isUtf8(file.name))
                 continue;
             const QString name = QString::fromUtf8(file.name);
-            if (!name.startsWith(entry) || KeptVersions::entryOf(name) != entry)
+            if (KeptVersions::entryOf(name) != entry)
                 continue;
             if (std::optional<KeptVersion> version = besideEntry(folder, name))
                 found.append(std::move(*version));
