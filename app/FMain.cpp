@@ -548,8 +548,9 @@ QString TMainForm::restoreRecoveryCopy(const RecoveryCheck::Offer &offer)
     OpenEntry(offer.copy.title);
     TMemoForm *form = m_windows->find(offer.copy.title);
     if (!form || form->isReadOnly()) {
-        throw AppError(QStringLiteral("「%1」には書き込めないため、復元できません。復旧用のコピーは %2 に残っています")
-                           .arg(Cp932::decode(offer.copy.title), QDir::toNativeSeparators(offer.copyPath)));
+        throw AppError(QStringLiteral("「%1」には書き込めないため、復元できません。復旧用のコピーは残してあり、"
+                                      "「表示」→「残してある版の一覧」から開いて読めます")
+                           .arg(Cp932::decode(offer.copy.title)));
     }
     QString notice;
     if (offer.diskChangedSince && offer.diskBytes && QFileInfo(offer.diskFile).isFile()) {

@@ -174,8 +174,8 @@ void RecoveryDialog::discardRow(int row)
     if (row < 0 || row >= m_offers.size())
         return;
     if (!m_store.discard(m_offers.at(row).copyPath, QDateTime::currentDateTimeUtc())) {
-        say(QStringLiteral("復旧用のコピー %1 を移せませんでした。コピーはそのまま残っています。")
-                .arg(m_offers.at(row).copyPath));
+        say(QStringLiteral("%1 の復旧用のコピーを破棄できませんでした。コピーはそのまま残っています。")
+                .arg(Cp932::decode(m_offers.at(row).copy.title)));
         return;
     }
     say(QStringLiteral("%1 のコピーを破棄しました。念のため %2 日間は残してから消します。")
