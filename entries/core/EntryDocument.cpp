@@ -43,6 +43,9 @@ EntryDocument::EntryDocument(const QString &journal, const QByteArray &title, En
                        .arg(QDir::toNativeSeparators(m_recovery.recoveryFolder())));
     });
     ErrorBox::connect(m_watch, &EntryWatch::changed, this, &EntryDocument::checkDisk);
+    // A sync tool leaves its conflict file beside the entry: the watch on
+    // the entry's folder sees it come (and go).
+    connect(m_watch, &EntryWatch::changed, this, &EntryDocument::keptVersionsChanged);
 }
 
 void EntryDocument::setTitle(const QByteArray &title)

@@ -109,7 +109,7 @@ class TestKeptVersionWindows final : public QObject
 private Q_SLOTS:
     void everyKindIsShownAndTaken_data();
     void everyKindIsShownAndTaken();
-    void noBarWithoutVersions();
+    void barFollowsTheFolder();
     void aVersionGoneMeanwhileIsSaidSo();
     void journalListOpensTheVersionInItsEntry();
 };
@@ -175,15 +175,24 @@ void TestKeptVersionWindows::everyKindIsShownAndTaken()
     QVERIFY(journal.errors.isEmpty());
 }
 
-void TestKeptVersionWindows::noBarWithoutVersions()
+// The line under the text follows what lies beside the entry: nothing for
+// another day's copy, and a sync tool's file that arrives (or goes) while
+// the window is open.
+void TestKeptVersionWindows::barFollowsTheFolder()
 {
     JournalFolder journal;
     journal.write(Day, "morning\r\n"_ba);
-    // Another day's copy is not this day's version.
     journal.write(u"2000年11月21日 (ディスク上の版 2026-12-15 10.30.00).TXT"_s, "other");
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
-    QVERIFY(entryWindows(form).last()->VersionsBar->isHidden());
+    TMemoForm *entry = entryWindows(form).last();
+    QVERIFY(entry->VersionsBar->isHidden());
+    const QString conflict = DayName + u".sync-conflict-20261215-103000-ABC.TXT"_s;
+    journal.write(conflict, "theirs");
+    QTRY_VERIFY_WITH_TIMEOUT(!entry->VersionsBar->isHidden(), 5000);
+    QVERIFY(QFile::remove(journal.path(conflict)));
+    QTRY_VERIFY_WITH_TIMEOUT(entry->VersionsBar->isHidden(), 5000);
+    QCOMPARE(entry->Memo->text(), u"morning\n"_s);
 }
 
 // A version another program removed after it was listed: taking it says

@@ -6,6 +6,7 @@
 #include "entries/core/EntryDocument.h"
 #include "entries/core/EntryEditor.h"
 #include "entries/core/EntryText.h"
+#include "entries/core/KeptVersions.h"
 #include "entries/core/RecoveryCheck.h"
 #include "entries/core/RecoveryCopy.h"
 #include "entries/core/RecoveryStore.h"
@@ -355,13 +356,19 @@ void TestEntryDocument::unsavedTextIsOfferedAChoice()
         QCOMPARE(entry.editor.reloads, 1);
         QVERIFY(!entry.editor.modified());
         QVERIFY(!entry.document.hasChoice());
-        // The editor's own text is kept aside, and the notice says where.
+        // The editor's own text is kept aside, and the notice says how to
+        // get it back and for how long, never the program's own file.
         const RecoveryStore store(journal.root());
         const QStringList kept = QDir(store.discardedFolder()).entryList(QDir::Files);
         QCOMPARE(kept.size(), 1);
-        QVERIFY(entry.notice.contains(kept[0]));
-        // And for how long, before the copy goes for good.
+        QVERIFY(!entry.notice.contains(kept[0]));
+        QVERIFY(!entry.notice.contains(u'/'));
+        QVERIFY(entry.notice.contains(u"Ctrl+Z"_s));
         QVERIFY(entry.notice.contains(u"%1 日間"_s.arg(RecoveryStore::KeepDiscardedDays)));
+        const QList<KeptVersion> versions = entry.document.keptVersions();
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions[0].kind, KeptVersion::Kind::Discarded);
+        QCOMPARE(KeptVersions::text(versions[0]), u"morning\nmine"_s);
         const std::optional<RecoveryCopy> copy = recoveryCopyAt(store.discardedFolder() + u'/' + kept[0]);
         QVERIFY(copy);
         QCOMPARE(copy->text, u"morning\nmine"_s);
