@@ -62,6 +62,8 @@ public:
     void EditNodeMenuItemClick();
     void FontSizeEditChange();
     void WordWrapViewMenuItemClick();
+    void NextMatchViewMenuItemClick();
+    void PreviousMatchViewMenuItemClick();
     void TileWindowMenuItemClick();
     void CascadeWindowMenuItemClick();
     void CloseMenuItemClick();
@@ -114,6 +116,8 @@ public:
     QAction *WordWrapViewMenuItem;
     QAction *SearchViewMenuItem;
     QAction *OnThisDayViewMenuItem;
+    QAction *NextMatchViewMenuItem;
+    QAction *PreviousMatchViewMenuItem;
     QMenu *WindowMenuItem;
     QAction *TileWindowMenuItem;
     QAction *CascadeWindowMenuItem;
@@ -140,6 +144,9 @@ private:
     // opens it (a day the tree lacks added as the Today command adds it),
     // with the query's first match selected.
     void openSearchResult(const QByteArray &title, const SearchQuery &query);
+    // Selects the next (or previous) match of the search's query in the
+    // entry window in front, and says so when it went round or found none.
+    void stepToMatch(bool next);
 
     const QString m_journal;
     TreeNodes *m_nodes;
