@@ -209,6 +209,28 @@ class Search(unittest.TestCase):
         s.wait_entry_text(five, "雨のち晴れ。ｶﾞｿﾘﾝを入れて海までドライブ。\n浜辺を少し散策した。\n")
         self.assertEqual(s.close(main), 0)
 
+    def test_the_past_of_the_day_looked_at(self):
+        s = Session(PROGRAM, self.journal.path, "2000-11-20", self.x, env={"XDG_CACHE_HOME": self.cache})
+        self.addCleanup(s.kill)
+        main = s.find("^Quillory( |$)")
+        s.wait_idle()
+        s.focus(main)
+        # The empty field: this day in earlier years, today at start.
+        s.key("ctrl+f")
+        wait_until(lambda: self.results(s)[:1] == ["過去のこの日（11月20日）"], "this day in earlier years")
+        self.assertTrue(self.results(s)[1].startswith("1999年11月20日"))
+        # A day clicked in the tree is the day looked at (the Today button
+        # first, which opens the tree down to the days).
+        s.click_control(s.control("push button", "今日の日記(T)"))
+        s.wait_title(main, "[2000年11月20日]")
+        s.click_control(s.row("18日"))
+        s.wait_title(main, "[2000年11月18日]")
+        wait_until(lambda: self.results(s) == ["過去の11月18日", "2000年より前の11月18日に書いた日記はありません"],
+                   "the past of the 18th")
+        s.wait_idle()
+        self.shot(s, "search-past-of-the-day.png")
+        self.assertEqual(s.close(main), 0)
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
