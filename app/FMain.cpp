@@ -308,8 +308,7 @@ void TMainForm::bindHandlers()
             [this](bool checked) { WordWrapViewMenuItem->setChecked(!checked); });
     ErrorBox::connect(WordWrapViewMenuItem, &QAction::triggered, this, &TMainForm::WordWrapViewMenuItemClick);
     ErrorBox::connect(NextMatchViewMenuItem, &QAction::triggered, this, &TMainForm::NextMatchViewMenuItemClick);
-    ErrorBox::connect(PreviousMatchViewMenuItem, &QAction::triggered, this,
-                      &TMainForm::PreviousMatchViewMenuItemClick);
+    ErrorBox::connect(PreviousMatchViewMenuItem, &QAction::triggered, this, &TMainForm::PreviousMatchViewMenuItemClick);
     ErrorBox::connect(TileWindowMenuItem, &QAction::triggered, this, &TMainForm::TileWindowMenuItemClick);
     ErrorBox::connect(CascadeWindowMenuItem, &QAction::triggered, this, &TMainForm::CascadeWindowMenuItemClick);
     ErrorBox::connect(AboutMenuItem, &QAction::triggered, this, &TMainForm::AboutMenuItemClick);

@@ -369,10 +369,10 @@ void TestSearch::countsEntriesAndPlaces_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("places"); // what each row says of its matches, newest first
 
-    QTest::newRow("a word twice in one entry") << u"散歩"_s << u"3件の日記に4か所見つかりました"_s
-                                               << QStringList{u"2か所"_s, u"1か所"_s, u"1か所"_s};
-    QTest::newRow("two words counted together") << u"散歩 晴れ"_s << u"2件の日記に4か所見つかりました"_s
-                                                << QStringList{u"2か所"_s, u"2か所"_s};
+    QTest::newRow("a word twice in one entry")
+        << u"散歩"_s << u"3件の日記に4か所見つかりました"_s << QStringList{u"2か所"_s, u"1か所"_s, u"1か所"_s};
+    QTest::newRow("two words counted together")
+        << u"散歩 晴れ"_s << u"2件の日記に4か所見つかりました"_s << QStringList{u"2か所"_s, u"2か所"_s};
     QTest::newRow("one entry") << u"図書館"_s << u"1件の日記に1か所見つかりました"_s << QStringList{u"1か所"_s};
     QTest::newRow("nothing") << u"霧"_s << u"見つかりませんでした"_s << QStringList{};
 }
@@ -408,8 +408,7 @@ void TestSearch::stepsThroughMatches_data()
     const QString day19 = u"2000年11月19日"_s;
     using K = MatchKey;
     QTest::newRow("next from the caret") << u"散歩"_s << day19 << QList<K>{K::CtrlG} << 14 << u"散歩"_s << QString();
-    QTest::newRow("next again") << u"散歩"_s << day19 << QList<K>{K::CtrlG, K::CtrlG} << 21 << u"散歩"_s
-                                << QString();
+    QTest::newRow("next again") << u"散歩"_s << day19 << QList<K>{K::CtrlG, K::CtrlG} << 21 << u"散歩"_s << QString();
     QTest::newRow("past the last: round to the first")
         << u"散歩"_s << day19 << QList<K>{K::CtrlG, K::CtrlG, K::CtrlG} << 14 << u"散歩"_s << u"先頭に戻りました"_s;
     QTest::newRow("previous from the caret at the start: round to the last")
@@ -546,8 +545,8 @@ void TestSearch::onThisDayFollowsThePicker()
         DatePicker *picker = s.form->DateTimePicker;
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
         QTRY_VERIFY(picker->popup()->isVisible());
-        QWidget *calendar = picker->calendarWidget()->focusProxy() ? picker->calendarWidget()->focusProxy()
-                                                                   : picker->calendarWidget();
+        QWidget *calendar =
+            picker->calendarWidget()->focusProxy() ? picker->calendarWidget()->focusProxy() : picker->calendarWidget();
         QTest::keyClick(calendar, Qt::Key_Left);
         QTest::keyClick(calendar, Qt::Key_Return);
         QTRY_VERIFY(!picker->popup()->isVisible());

@@ -33,18 +33,18 @@ void TestMatchStep::step_data()
     using D = MatchStep::Direction;
     using K = MatchStep::Kind;
     const QString rain = u"雨。晴れ。雨。"_s;
-    QTest::newRow("next from the caret at the start") << rain << u"雨"_s << false << 0 << 0 << D::Next << K::Found
-                                                       << 0 << u"雨"_s;
-    QTest::newRow("next passes the match selected") << rain << u"雨"_s << false << 0 << 1 << D::Next << K::Found
-                                                    << 5 << u"雨"_s;
+    QTest::newRow("next from the caret at the start")
+        << rain << u"雨"_s << false << 0 << 0 << D::Next << K::Found << 0 << u"雨"_s;
+    QTest::newRow("next passes the match selected")
+        << rain << u"雨"_s << false << 0 << 1 << D::Next << K::Found << 5 << u"雨"_s;
     QTest::newRow("next after the last goes round to the first")
         << rain << u"雨"_s << false << 5 << 6 << D::Next << K::WrappedAround << 0 << u"雨"_s;
-    QTest::newRow("previous from the caret") << rain << u"雨"_s << false << 5 << 5 << D::Previous << K::Found << 0
-                                             << u"雨"_s;
+    QTest::newRow("previous from the caret")
+        << rain << u"雨"_s << false << 5 << 5 << D::Previous << K::Found << 0 << u"雨"_s;
     QTest::newRow("previous before the first goes round to the last")
         << rain << u"雨"_s << false << 0 << 1 << D::Previous << K::WrappedAround << 5 << u"雨"_s;
-    QTest::newRow("a selection made backwards") << rain << u"雨"_s << false << 6 << 5 << D::Previous << K::Found << 0
-                                                << u"雨"_s;
+    QTest::newRow("a selection made backwards")
+        << rain << u"雨"_s << false << 6 << 5 << D::Previous << K::Found << 0 << u"雨"_s;
     QTest::newRow("the only match, selected, comes round again")
         << u"晴れのち雨"_s << u"雨"_s << false << 4 << 5 << D::Next << K::WrappedAround << 4 << u"雨"_s;
     QTest::newRow("caret inside a match: next is beyond it")
@@ -59,8 +59,8 @@ void TestMatchStep::step_data()
         << u"3時〜5時と3時～5時"_s << u"～"_s << false << 2 << 3 << D::Next << K::Found << 8 << u"～"_s;
     QTest::newRow("half-width katakana as the match")
         << u"ガソリンとｶﾞｿﾘﾝ"_s << u"ガソリン"_s << false << 0 << 4 << D::Next << K::Found << 5 << u"ｶﾞｿﾘﾝ"_s;
-    QTest::newRow("and back from it")
-        << u"ガソリンとｶﾞｿﾘﾝ"_s << u"ガソリン"_s << false << 5 << 10 << D::Previous << K::Found << 0 << u"ガソリン"_s;
+    QTest::newRow("and back from it") << u"ガソリンとｶﾞｿﾘﾝ"_s << u"ガソリン"_s << false << 5 << 10 << D::Previous
+                                      << K::Found << 0 << u"ガソリン"_s;
     QTest::newRow("kana box off: katakana apart")
         << u"カメラとかめら"_s << u"かめら"_s << false << 0 << 0 << D::Next << K::Found << 4 << u"かめら"_s;
     QTest::newRow("kana box on: katakana found")
@@ -70,8 +70,8 @@ void TestMatchStep::step_data()
     // before the match.
     QTest::newRow("after a half-width kana with its mark")
         << u"ｶﾞｿﾘﾝを入れて散歩"_s << u"散歩"_s << false << 0 << 0 << D::Next << K::Found << 9 << u"散歩"_s;
-    QTest::newRow("after a combining mark") << u"カ\u3099ス、ガス"_s << u"ガス"_s << false << 0 << 3 << D::Next
-                                            << K::Found << 4 << u"ガス"_s;
+    QTest::newRow("after a combining mark")
+        << u"カ\u3099ス、ガス"_s << u"ガス"_s << false << 0 << 3 << D::Next << K::Found << 4 << u"ガス"_s;
     QTest::newRow("after a surrogate pair")
         << u"𠮷野家の前を散歩"_s << u"散歩"_s << false << 0 << 0 << D::Next << K::Found << 7 << u"散歩"_s;
     QTest::newRow("caret after the marks, previous")
@@ -79,10 +79,10 @@ void TestMatchStep::step_data()
 
     // Words: each one's matches, in the order they stand.
     const QString walk = u"雨。散歩。雨。"_s;
-    QTest::newRow("two words: the first in the text") << walk << u"散歩 雨"_s << false << 0 << 0 << D::Next
-                                                      << K::Found << 0 << u"雨"_s;
-    QTest::newRow("two words: then the other word") << walk << u"散歩 雨"_s << false << 0 << 1 << D::Next
-                                                    << K::Found << 2 << u"散歩"_s;
+    QTest::newRow("two words: the first in the text")
+        << walk << u"散歩 雨"_s << false << 0 << 0 << D::Next << K::Found << 0 << u"雨"_s;
+    QTest::newRow("two words: then the other word")
+        << walk << u"散歩 雨"_s << false << 0 << 1 << D::Next << K::Found << 2 << u"散歩"_s;
     QTest::newRow("a word inside another's match, next")
         << u"散歩"_s << u"散歩　歩"_s << false << 0 << 2 << D::Next << K::Found << 1 << u"歩"_s;
     QTest::newRow("a word inside another's match, previous")

@@ -111,16 +111,17 @@ void TestSearchResultsModel::onThisDayRows_data()
         << QDate(2000, 11, 20) << QDate(2000, 11, 20)
         << QStringList{u"過去のこの日（11月20日）"_s, u"1999年11月20日（土）"_s, u"1998年11月20日（金）"_s}
         << QList<Kind>{Kind::Heading, Kind::Result, Kind::Result} << QList<int>{0, 1, 2};
-    QTest::newRow("nothing on this day")
-        << QDate(2001, 3, 3) << QDate(2001, 3, 3)
-        << QStringList{u"過去のこの日（3月3日）"_s, u"これまでの年のこの日に書いた日記はありません"_s}
-        << QList<Kind>{Kind::Heading, Kind::Note} << QList<int>{0, 0};
+    QTest::newRow("nothing on this day") << QDate(2001, 3, 3) << QDate(2001, 3, 3)
+                                         << QStringList{u"過去のこの日（3月3日）"_s,
+                                                        u"これまでの年のこの日に書いた日記はありません"_s}
+                                         << QList<Kind>{Kind::Heading, Kind::Note} << QList<int>{0, 0};
     // A day the picker shows, not today: named, its earlier years only,
     // and how long ago still counted from today.
-    QTest::newRow("another day, named")
-        << QDate(2000, 11, 20) << QDate(2003, 3, 3)
-        << QStringList{u"過去の11月20日"_s, u"1999年11月20日（土）"_s, u"1998年11月20日（金）"_s}
-        << QList<Kind>{Kind::Heading, Kind::Result, Kind::Result} << QList<int>{0, 4, 5};
+    QTest::newRow("another day, named") << QDate(2000, 11, 20) << QDate(2003, 3, 3)
+                                        << QStringList{u"過去の11月20日"_s, u"1999年11月20日（土）"_s,
+                                                       u"1998年11月20日（金）"_s}
+                                        << QList<Kind>{Kind::Heading, Kind::Result, Kind::Result}
+                                        << QList<int>{0, 4, 5};
     QTest::newRow("another day without entries")
         << QDate(1999, 11, 21) << QDate(2001, 11, 20)
         << QStringList{u"過去の11月21日"_s, u"1999年より前の11月21日に書いた日記はありません"_s}
