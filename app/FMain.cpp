@@ -384,15 +384,15 @@ void TMainForm::openSearchResult(const QByteArray &title, const SearchQuery &que
 
 void TMainForm::NextMatchViewMenuItemClick()
 {
-    stepToMatch(true);
+    stepToMatch(MatchStep::Direction::Next);
 }
 
 void TMainForm::PreviousMatchViewMenuItemClick()
 {
-    stepToMatch(false);
+    stepToMatch(MatchStep::Direction::Previous);
 }
 
-void TMainForm::stepToMatch(bool next)
+void TMainForm::stepToMatch(MatchStep::Direction direction)
 {
     TMemoForm *window = m_windows->current();
     if (!window)
@@ -405,8 +405,7 @@ void TMainForm::stepToMatch(bool next)
     }
     const QTextCursor cursor = memo->textCursor();
     const MatchStep::Outcome outcome =
-        MatchStep::step(memo->text(), query, cursor.selectionStart(), cursor.selectionEnd(),
-                        next ? MatchStep::Direction::Next : MatchStep::Direction::Previous);
+        MatchStep::step(memo->text(), query, cursor.selectionStart(), cursor.selectionEnd(), direction);
     switch (outcome.kind) {
     case MatchStep::Kind::NoMatch:
         memo->tell(QStringLiteral("一致するところはありません"));
@@ -417,7 +416,8 @@ void TMainForm::stepToMatch(bool next)
         return;
     case MatchStep::Kind::WrappedAround:
         memo->selectRange(int(outcome.match.position), int(outcome.match.length));
-        memo->tell(next ? QStringLiteral("先頭に戻りました") : QStringLiteral("末尾に戻りました"));
+        memo->tell(direction == MatchStep::Direction::Next ? QStringLiteral("先頭に戻りました")
+                                                           : QStringLiteral("末尾に戻りました"));
         return;
     }
 }

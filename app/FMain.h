@@ -2,6 +2,7 @@
 
 #include "app/HintInfo.h"
 #include "entries/core/RecoveryCheck.h"
+#include "search/MatchStep.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -146,7 +147,7 @@ private:
     void openSearchResult(const QByteArray &title, const SearchQuery &query);
     // Selects the next (or previous) match of the search's query in the
     // entry window in front, and says so when it went round or found none.
-    void stepToMatch(bool next);
+    void stepToMatch(MatchStep::Direction direction);
 
     const QString m_journal;
     TreeNodes *m_nodes;
