@@ -44,6 +44,13 @@ TMemoForm *EntryWindows::find(const QByteArray &title) const
     return nullptr;
 }
 
+TMemoForm *EntryWindows::current() const
+{
+    // currentSubWindow, not activeSubWindow: the latter is none while
+    // another program's window is active.
+    return qobject_cast<TMemoForm *>(m_area->currentSubWindow());
+}
+
 void EntryWindows::bringForward(TMemoForm *form) const
 {
     form->show();

@@ -36,6 +36,9 @@ public:
     // In the order they were created.
     QList<TMemoForm *> all() const;
     TMemoForm *find(const QByteArray &title) const;
+    // The window in front, the one the keyboard goes to from the frame
+    // (also while the keyboard is in the toolbar); none when there is none.
+    TMemoForm *current() const;
 
     // Brings the window forward with the caret in its editor.
     void bringForward(TMemoForm *form) const;

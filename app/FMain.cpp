@@ -31,6 +31,7 @@
 #include "platform/IntText.h"
 #include "platform/WritableFolder.h"
 #include "search/CorpusSearch.h"
+#include "search/MatchStep.h"
 #include "search/SearchQuery.h"
 
 #include <QAction>
@@ -131,6 +132,9 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
     m_windows->setSavedListener(
         [this](const QString &path, QByteArrayView bytes) { m_search->takeSaved(path, bytes); });
     ErrorBox::connect(m_search, &SearchController::openRequested, this, &TMainForm::openSearchResult);
+    // The past of the day looked at: the picker's, however it got there
+    // (its calendar, a click in the tree, its own field).
+    ErrorBox::connect(DateTimePicker, &QDateEdit::dateChanged, m_search, &SearchController::lookAt);
     connect(m_search, &SearchController::dismissed, this, [this] {
         if (MemoForm)
             MemoForm->Memo->setFocus(Qt::ShortcutFocusReason);
@@ -286,6 +290,13 @@ void TMainForm::buildMenus()
     SearchViewMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     OnThisDayViewMenuItem =
         item(ViewMenuItem, QStringLiteral("OnThisDayViewMenuItem"), QStringLiteral("過去のこの日(&O)"));
+    // F1 to F12 and Shift with them are the templates' keys: the steps
+    // through the matches take the keys many editors give them.
+    NextMatchViewMenuItem = item(ViewMenuItem, QStringLiteral("NextMatchViewMenuItem"), QStringLiteral("次の一致(&N)"));
+    NextMatchViewMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    PreviousMatchViewMenuItem =
+        item(ViewMenuItem, QStringLiteral("PreviousMatchViewMenuItem"), QStringLiteral("前の一致(&P)"));
+    PreviousMatchViewMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     ViewMenuItem->addSeparator();
     KeptVersionsViewMenuItem = item(ViewMenuItem, QStringLiteral("KeptVersionsViewMenuItem"),
                                     QStringLiteral("残してある版の一覧(&K)..."));
@@ -316,6 +327,8 @@ void TMainForm::bindHandlers()
     connect(WordWrapViewMenuItem, &QAction::triggered, this,
             [this](bool checked) { WordWrapViewMenuItem->setChecked(!checked); });
     ErrorBox::connect(WordWrapViewMenuItem, &QAction::triggered, this, &TMainForm::WordWrapViewMenuItemClick);
+    ErrorBox::connect(NextMatchViewMenuItem, &QAction::triggered, this, &TMainForm::NextMatchViewMenuItemClick);
+    ErrorBox::connect(PreviousMatchViewMenuItem, &QAction::triggered, this, &TMainForm::PreviousMatchViewMenuItemClick);
     ErrorBox::connect(TileWindowMenuItem, &QAction::triggered, this, &TMainForm::TileWindowMenuItemClick);
     ErrorBox::connect(CascadeWindowMenuItem, &QAction::triggered, this, &TMainForm::CascadeWindowMenuItemClick);
     ErrorBox::connect(AboutMenuItem, &QAction::triggered, this, &TMainForm::AboutMenuItemClick);
@@ -387,6 +400,46 @@ void TMainForm::openSearchResult(const QByteArray &title, const SearchQuery &que
     // it was changed there and not yet saved.
     if (const std::optional<CorpusSearch::Match> match = CorpusSearch::firstIn(window->Memo->text(), query))
         window->Memo->selectRange(int(match->position), int(match->length));
+}
+
+void TMainForm::NextMatchViewMenuItemClick()
+{
+    stepToMatch(MatchStep::Direction::Next);
+}
+
+void TMainForm::PreviousMatchViewMenuItemClick()
+{
+    stepToMatch(MatchStep::Direction::Previous);
+}
+
+void TMainForm::stepToMatch(MatchStep::Direction direction)
+{
+    TMemoForm *window = m_windows->current();
+    if (!window)
+        return;
+    MemoEdit *memo = window->Memo;
+    const SearchQuery query = m_search->query();
+    if (query.isEmpty()) {
+        memo->tell(QStringLiteral("検索欄に探す言葉がありません"));
+        return;
+    }
+    const QTextCursor cursor = memo->textCursor();
+    const MatchStep::Outcome outcome =
+        MatchStep::step(memo->text(), query, cursor.selectionStart(), cursor.selectionEnd(), direction);
+    switch (outcome.kind) {
+    case MatchStep::Kind::NoMatch:
+        memo->tell(QStringLiteral("一致するところはありません"));
+        return;
+    case MatchStep::Kind::Found:
+        memo->selectRange(int(outcome.match.position), int(outcome.match.length));
+        memo->tell(QString());
+        return;
+    case MatchStep::Kind::WrappedAround:
+        memo->selectRange(int(outcome.match.position), int(outcome.match.length));
+        memo->tell(direction == MatchStep::Direction::Next ? QStringLiteral("先頭に戻りました")
+                                                           : QStringLiteral("末尾に戻りました"));
+        return;
+    }
 }
 
 QByteArray TMainForm::NodeTitle(const TreeNode *node) const

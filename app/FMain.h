@@ -2,6 +2,7 @@
 
 #include "app/HintInfo.h"
 #include "entries/core/RecoveryCheck.h"
+#include "search/MatchStep.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -65,6 +66,8 @@ public:
     void EditNodeMenuItemClick();
     void FontSizeEditChange();
     void WordWrapViewMenuItemClick();
+    void NextMatchViewMenuItemClick();
+    void PreviousMatchViewMenuItemClick();
     void TileWindowMenuItemClick();
     void CascadeWindowMenuItemClick();
     void CloseMenuItemClick();
@@ -122,6 +125,8 @@ public:
     QAction *SearchViewMenuItem;
     QAction *OnThisDayViewMenuItem;
     QAction *KeptVersionsViewMenuItem;
+    QAction *NextMatchViewMenuItem;
+    QAction *PreviousMatchViewMenuItem;
     QMenu *WindowMenuItem;
     QAction *TileWindowMenuItem;
     QAction *CascadeWindowMenuItem;
@@ -151,6 +156,9 @@ private:
     // A kept version chosen in the list: its entry opened as a click on
     // its day opens it, with the version shown beside the window.
     void openKeptVersion(const KeptVersion &version);
+    // Selects the next (or previous) match of the search's query in the
+    // entry window in front, and says so when it went round or found none.
+    void stepToMatch(MatchStep::Direction direction);
 
     const QString m_journal;
     TreeNodes *m_nodes;

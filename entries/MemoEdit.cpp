@@ -6,18 +6,39 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 
 namespace Quillory {
 
+namespace {
+
+constexpr int PassingNoticeMs = 3000;
+
+} // namespace
+
 MemoEdit::MemoEdit(QWidget *parent)
     : QPlainTextEdit(parent)
+    , PassingNotice(new QLabel(this))
+    , m_noticeTimer(new QTimer(this))
 {
     setTabChangesFocus(false);
+    PassingNotice->setObjectName(QStringLiteral("PassingNotice"));
+    PassingNotice->setTextFormat(Qt::PlainText);
+    PassingNotice->setMargin(4);
+    PassingNotice->setFrameShape(QFrame::Box);
+    PassingNotice->setAutoFillBackground(true);
+    PassingNotice->setBackgroundRole(QPalette::ToolTipBase);
+    PassingNotice->setForegroundRole(QPalette::ToolTipText);
+    PassingNotice->hide();
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(PassingNoticeMs);
+    connect(m_noticeTimer, &QTimer::timeout, PassingNotice, &QWidget::hide);
 }
 
 QString MemoEdit::text() const
@@ -140,6 +161,24 @@ void MemoEdit::insertFromMimeData(const QMimeData *source)
     if (source && source->hasText() && !acceptInput(source->text()))
         return;
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+void MemoEdit::tell(const QString &text)
+{
+    m_noticeTimer->stop();
+    if (text.isEmpty()) {
+        PassingNotice->hide();
+        return;
+    }
+    PassingNotice->setText(text);
+    PassingNotice->adjustSize();
+    // Over the text, clear of the scroll bar, where the eyes are not
+    // kept from the selection for long.
+    const QRect area = viewport()->geometry();
+    PassingNotice->move(area.right() - PassingNotice->width() - 8, area.top() + 8);
+    PassingNotice->raise();
+    PassingNotice->show();
+    m_noticeTimer->start();
 }
 
 void MemoEdit::selectRange(int position, int length)

@@ -5,6 +5,9 @@
 
 #include <QPlainTextEdit>
 
+class QLabel;
+class QTimer;
+
 namespace Quillory {
 
 // The entry editor. Besides plain editing it reports each key release whose
@@ -37,6 +40,12 @@ public:
 
     // Selects length characters from position and scrolls them into view.
     void selectRange(int position, int length);
+    // A short word over the text's top right corner that goes by itself
+    // after a few seconds: what a key did or could not do. An empty text
+    // takes it away at once. (A tool tip would go with the key's release.)
+    void tell(const QString &text);
+    // Where that word is shown, hidden while there is none.
+    QLabel *PassingNotice;
 
     // The shown text of the most recent refusal, for the notice and tests.
     QString lastRefusal() const { return m_lastRefusal; }
@@ -56,6 +65,7 @@ private:
     void applyWithoutCommit(QInputMethodEvent *event);
 
     QString m_lastRefusal;
+    QTimer *m_noticeTimer;
     ImeComposition m_composition;
 };
 

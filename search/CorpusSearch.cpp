@@ -166,21 +166,59 @@ std::optional<std::vector<SearchHit>> CorpusSearch::run(const CorpusSnapshot &sn
     return hits;
 }
 
+namespace {
+
+// One text folded, with the way back to positions in the text: folding keeps
+// one character for one, but a half-width kana and the mark after it (ｶﾞ)
+// become one, so a folded position lies as far behind the text's as marks
+// were joined before it.
+class FoldedText final
+{
+public:
+    explicit FoldedText(QStringView text)
+    {
+        std::vector<TextFold::Origin> origins;
+        TextFold::fold(text, m_folded, origins);
+        for (const TextFold::Origin &o : origins) {
+            if (o.second)
+                m_joined.push_back(o.at);
+        }
+    }
+
+    const char16_t *begin() const { return m_folded.data(); }
+    const char16_t *end() const { return m_folded.data() + m_folded.size(); }
+
+    CorpusSearch::Match inText(qsizetype at, qsizetype length) const
+    {
+        const qsizetype start = at + joinedBefore(at);
+        return CorpusSearch::Match{start, at + length + joinedBefore(at + length) - start};
+    }
+
+private:
+    qsizetype joinedBefore(qsizetype at) const
+    {
+        return std::lower_bound(m_joined.begin(), m_joined.end(), quint32(at)) - m_joined.begin();
+    }
+
+    std::vector<char16_t> m_folded;
+    std::vector<quint32> m_joined; // folded positions of the joined pairs
+};
+
+} // namespace
+
 std::optional<CorpusSearch::Match> CorpusSearch::firstIn(QStringView text, const SearchQuery &query)
 {
     if (query.isEmpty())
         return std::nullopt;
-    std::vector<char16_t> folded;
-    std::vector<TextFold::Origin> origins;
-    TextFold::fold(text, folded, origins);
+    const FoldedText folded(text);
     std::optional<qsizetype> best;
     qsizetype bestLength = 0;
     for (const QString &w : query.words()) {
         const WordMatcher matcher(w, query.kanaAlike());
         std::optional<qsizetype> at;
-        matcher.scan(folded.data(), folded.data() + folded.size(), [&](const char16_t *p) {
+        matcher.scan(folded.begin(), folded.end(), [&](const char16_t *p) {
             if (!at)
-                at = p - folded.data();
+                at = p - folded.begin();
         });
         if (!at)
             return std::nullopt;
@@ -189,18 +227,24 @@ std::optional<CorpusSearch::Match> CorpusSearch::firstIn(QStringView text, const
             bestLength = matcher.length();
         }
     }
-    // Back to positions in the text: a joined mark took two characters.
-    qsizetype position = *best;
-    qsizetype length = bestLength;
-    for (const TextFold::Origin &o : origins) {
-        if (!o.second)
-            continue;
-        if (o.at < quint32(*best))
-            ++position;
-        else if (o.at < quint32(*best + bestLength))
-            ++length;
+    return folded.inText(*best, bestLength);
+}
+
+std::vector<CorpusSearch::Match> CorpusSearch::allIn(QStringView text, const SearchQuery &query)
+{
+    std::vector<Match> found;
+    if (query.isEmpty())
+        return found;
+    const FoldedText folded(text);
+    for (const QString &w : query.words()) {
+        const WordMatcher matcher(w, query.kanaAlike());
+        matcher.scan(folded.begin(), folded.end(),
+                     [&](const char16_t *p) { found.push_back(folded.inText(p - folded.begin(), matcher.length())); });
     }
-    return Match{position, length};
+    std::sort(found.begin(), found.end(), [](const Match &a, const Match &b) {
+        return a.position != b.position ? a.position < b.position : a.length < b.length;
+    });
+    return found;
 }
 
 } // namespace Quillory

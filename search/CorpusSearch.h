@@ -33,6 +33,11 @@ struct Match
 };
 std::optional<Match> firstIn(QStringView text, const SearchQuery &query);
 
+// Every match of every word of the query in one text, whether or not the
+// others occur: ordered by position, then length. A word's matches do not
+// overlap one another; another word's may.
+std::vector<Match> allIn(QStringView text, const SearchQuery &query);
+
 } // namespace CorpusSearch
 
 } // namespace Quillory

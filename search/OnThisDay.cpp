@@ -4,19 +4,19 @@
 
 namespace Quillory {
 
-std::vector<CorpusSnapshot::Ref> OnThisDay::find(const CorpusSnapshot &snapshot, QDate today)
+std::vector<CorpusSnapshot::Ref> OnThisDay::find(const CorpusSnapshot &snapshot, QDate day)
 {
     std::vector<CorpusSnapshot::Ref> found;
-    if (!today.isValid())
+    if (!day.isValid())
         return found;
     // Chunks are years, newest first.
     for (const auto &chunk : snapshot.chunks) {
-        if (chunk->key == CorpusChunk::Undated || chunk->key >= today.year())
+        if (chunk->key == CorpusChunk::Undated || chunk->key >= day.year())
             continue;
-        const QDate day(chunk->key, today.month(), today.day());
-        if (!day.isValid())
+        const QDate then(chunk->key, day.month(), day.day());
+        if (!then.isValid())
             continue;
-        const qint64 jd = day.toJulianDay();
+        const qint64 jd = then.toJulianDay();
         auto it = std::lower_bound(chunk->entries.begin(), chunk->entries.end(), jd,
                                    [](const EntryRecord &e, qint64 d) { return e.day > d; });
         for (; it != chunk->entries.end() && it->day == jd; ++it)

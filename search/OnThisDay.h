@@ -8,12 +8,12 @@
 
 namespace Quillory {
 
-// The entries written on today's month and day in earlier years, newest
+// The entries written on a day's month and day in earlier years, newest
 // first. On 29 February the earlier 29ths of February are found; in other
 // years that day has no entries to show.
 namespace OnThisDay {
 
-std::vector<CorpusSnapshot::Ref> find(const CorpusSnapshot &snapshot, QDate today);
+std::vector<CorpusSnapshot::Ref> find(const CorpusSnapshot &snapshot, QDate day);
 
 } // namespace OnThisDay
 

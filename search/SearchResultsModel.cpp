@@ -27,6 +27,11 @@ QString SearchResultsModel::shownTitle(const EntryRecord &entry)
     return title + QStringLiteral("（%1）").arg(QString::fromUtf16(WeekDays[entry.date().dayOfWeek() - 1]));
 }
 
+QString SearchResultsModel::matchesText(qint64 count)
+{
+    return QStringLiteral("%1か所").arg(count);
+}
+
 void SearchResultsModel::showResults(std::shared_ptr<const SearchResults> results)
 {
     beginResetModel();
@@ -36,25 +41,37 @@ void SearchResultsModel::showResults(std::shared_ptr<const SearchResults> result
     // The rows are the answer's hits themselves: an answer may hold every
     // entry of the journal, and a row of its own for each would double it.
     m_results = std::move(results);
+    m_matchCount = 0;
+    for (const SearchHit &hit : m_results->hits)
+        m_matchCount += hit.count;
     endResetModel();
 }
 
-void SearchResultsModel::showOnThisDay(std::shared_ptr<const CorpusSnapshot> snapshot, QDate today)
+void SearchResultsModel::showOnThisDay(std::shared_ptr<const CorpusSnapshot> snapshot, QDate day, QDate today)
 {
     beginResetModel();
     m_snippets.clear();
     m_rows.clear();
     m_results.reset();
+    m_matchCount = 0;
     m_snapshot = std::move(snapshot);
     m_today = today;
-    m_rows.push_back(Row{Kind::Heading, nullptr, nullptr, nullptr,
-                         QStringLiteral("過去のこの日（%1月%2日）").arg(today.month()).arg(today.day())});
-    const std::vector<CorpusSnapshot::Ref> found = OnThisDay::find(*m_snapshot, today);
+    // Another day than today is named: "この日" would be taken for today.
+    const bool isToday = day == today;
+    const QString heading = isToday ? QStringLiteral("過去のこの日（%1月%2日）").arg(day.month()).arg(day.day())
+                                    : QStringLiteral("過去の%1月%2日").arg(day.month()).arg(day.day());
+    m_rows.push_back(Row{Kind::Heading, nullptr, nullptr, nullptr, heading});
+    const std::vector<CorpusSnapshot::Ref> found = OnThisDay::find(*m_snapshot, day);
     for (const CorpusSnapshot::Ref &r : found)
         m_rows.push_back(Row{Kind::Result, r.chunk, r.entry, nullptr, {}});
-    if (found.empty())
-        m_rows.push_back(
-            Row{Kind::Note, nullptr, nullptr, nullptr, QStringLiteral("これまでの年のこの日に書いた日記はありません")});
+    if (found.empty()) {
+        const QString none = isToday ? QStringLiteral("これまでの年のこの日に書いた日記はありません")
+                                     : QStringLiteral("%1年より前の%2月%3日に書いた日記はありません")
+                                           .arg(day.year())
+                                           .arg(day.month())
+                                           .arg(day.day());
+        m_rows.push_back(Row{Kind::Note, nullptr, nullptr, nullptr, none});
+    }
     endResetModel();
 }
 
@@ -64,6 +81,7 @@ void SearchResultsModel::clear()
     m_snippets.clear();
     m_rows.clear();
     m_results.reset();
+    m_matchCount = 0;
     m_snapshot.reset();
     endResetModel();
 }
@@ -175,7 +193,7 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
         if (m_inTree && !m_inTree(r.entry->title))
             said += MissingNote;
         if (r.hit)
-            said += QStringLiteral("　%1件").arg(r.hit->count);
+            said += QStringLiteral("　") + matchesText(r.hit->count);
         else if (const int ago = yearsAgo(*r.entry))
             said += QStringLiteral("　%1年前").arg(ago);
         return said + QStringLiteral("　") + snippetOf(index.row()).text;

@@ -18,7 +18,7 @@ namespace Quillory {
 
 // The rows of the results list: the answer to a query, or, while the field
 // is empty, the section "過去のこの日" (its heading, then the entries of
-// today's month and day in earlier years). Texts are made when a row is
+// the month and day looked at in earlier years). Texts are made when a row is
 // first shown: an answer may hold every entry of the journal.
 class SearchResultsModel final : public QAbstractListModel
 {
@@ -42,13 +42,17 @@ public:
     explicit SearchResultsModel(std::function<bool(const QByteArray &title)> inTree, QObject *parent = nullptr);
 
     void showResults(std::shared_ptr<const SearchResults> results);
-    void showOnThisDay(std::shared_ptr<const CorpusSnapshot> snapshot, QDate today);
+    // The entries of day's month and day in years before day's; how long
+    // ago each was is counted from today.
+    void showOnThisDay(std::shared_ptr<const CorpusSnapshot> snapshot, QDate day, QDate today);
     void clear();
     // The tree changed: which rows are missing from it may have too.
     void treeChanged();
 
     bool showsResults() const { return bool(m_results); }
     const SearchResults *results() const { return m_results.get(); }
+    // The matches of every result together.
+    qint64 matchCount() const { return m_matchCount; }
     // The first row that opens an entry, or -1.
     int firstEntryRow() const;
     bool opensEntry(int row) const;
@@ -68,6 +72,9 @@ public:
     // How a result names its entry: the date with its day of the week, or
     // the title.
     static QString shownTitle(const EntryRecord &entry);
+    // How matches are counted where they are shown: places in the text
+    // (か所), never entries (件).
+    static QString matchesText(qint64 count);
     // What a result whose day is missing from the tree says of it.
     static constexpr QStringView MissingNote = u"（ツリーにない日）";
 
@@ -89,6 +96,7 @@ private:
     std::shared_ptr<const CorpusSnapshot> m_snapshot;
     std::vector<Row> m_rows; // this day in earlier years
     QDate m_today;
+    qint64 m_matchCount = 0;
     mutable QHash<int, Snippet> m_snippets;
 };
 

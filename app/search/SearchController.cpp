@@ -137,9 +137,25 @@ void SearchController::SearchEditChange()
     submit();
 }
 
+SearchQuery SearchController::query() const
+{
+    return SearchQuery(m_controls.field->text(), m_controls.pane->KanaCheckBox->isChecked());
+}
+
+void SearchController::lookAt(QDate day)
+{
+    if (day == m_day)
+        return;
+    m_day = day;
+    if (m_controls.pane->isVisible() && query().isEmpty()) {
+        showOnThisDay();
+        showStatus();
+    }
+}
+
 void SearchController::submit()
 {
-    const SearchQuery query(m_controls.field->text(), m_controls.pane->KanaCheckBox->isChecked());
+    const SearchQuery query = this->query();
     if (query.isEmpty()) {
         // Nothing to look for: a query still running is overtaken too.
         m_generation = m_service->search(query);
@@ -201,7 +217,8 @@ void SearchController::showOnThisDay()
 {
     // A heading above a few entries: rows of two heights.
     m_controls.pane->ResultsList->setUniformItemSizes(false);
-    m_model->showOnThisDay(m_service->snapshot(), Clock::today());
+    const QDate today = Clock::today();
+    m_model->showOnThisDay(m_service->snapshot(), m_day.isValid() ? m_day : today, today);
 }
 
 void SearchController::showStatus()
@@ -216,7 +233,10 @@ void SearchController::showStatus()
     QString status;
     if (m_model->showsResults()) {
         const int found = m_model->rowCount();
-        status = found > 0 ? QStringLiteral("%1件の日記が見つかりました").arg(found)
+        // Entries are counted in 件, the places in them in か所.
+        status = found > 0 ? QStringLiteral("%1件の日記に%2見つかりました")
+                                 .arg(found)
+                                 .arg(SearchResultsModel::matchesText(m_model->matchCount()))
                            : QStringLiteral("見つかりませんでした");
         if (sweeping)
             status += QStringLiteral("（日記を読み込み中のため、まだ増えることがあります）");

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QObject>
 
 #include <functional>
@@ -62,6 +63,13 @@ public:
     void takeSaved(const QString &path, QByteArrayView bytes);
     // The tree changed: whether a result's day is in it may have too.
     void treeChanged();
+    // The day the main window looks at (its date picker's): while the field
+    // is empty the pane shows that day in earlier years. Until it is told,
+    // the day is today's.
+    void lookAt(QDate day);
+    // What the field asks for now, with the kana box: what the keys that
+    // step through an opened entry's matches look for.
+    SearchQuery query() const;
 
 Q_SIGNALS:
     // A result was chosen: its entry is to be opened with the query's first
@@ -96,6 +104,7 @@ private:
     SearchService *m_service;
     SearchResultsModel *m_model;
     CalendarMarks *m_marks;
+    QDate m_day; // looked at; today's while invalid
     quint64 m_generation = 0; // of the query last submitted
     bool m_started = false;
     bool m_changedWhileHidden = false;

@@ -75,7 +75,7 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const int yearsAgo = index.data(SearchResultsModel::YearsAgoRole).toInt();
     QString right;
     if (count > 0)
-        right = QStringLiteral("%1件").arg(count);
+        right = SearchResultsModel::matchesText(count);
     else if (yearsAgo > 0)
         right = QStringLiteral("%1年前").arg(yearsAgo);
     const int rightWidth = fm.horizontalAdvance(right);

@@ -3,7 +3,9 @@ typed into the field, Down and Enter on a result. The entry opens with the
 first match selected (typing replaces exactly that match), and its day,
 missing from the tree, is added to it. Then an entry another program writes
 while Quillory runs is found by the next query, and the cache is where the
-person's caches are, not in the journal folder."""
+person's caches are, not in the journal folder. In an opened entry, Ctrl+G
+and Ctrl+Shift+G select the next and the previous match, going round at
+either end with a word over the text."""
 
 import os
 import shutil
@@ -50,7 +52,7 @@ class Search(unittest.TestCase):
 
     def status(self, s):
         """What the results pane says above the list."""
-        return [label.name for label in s.controls("label") if label.name.endswith("見つかりました")
+        return [label.name for label in s.controls("label") if "見つかりました" in label.name
                 or label.name == "見つかりませんでした"]
 
     def results(self, s):
@@ -88,11 +90,13 @@ class Search(unittest.TestCase):
         rows = self.query(s, "浜辺 散歩", ["2000年10月5日"])
         self.assertIn("浜辺を少し散歩した。", rows[0])
         self.assertIn("ツリーにない日", rows[0])
-        self.assertEqual(self.status(s), ["1件の日記が見つかりました"])
+        self.assertEqual(self.status(s), ["1件の日記に2か所見つかりました"])
 
         # One word: every entry that holds it, newest first.
         rows = self.query(s, "散歩", ["2000年11月19日", "2000年11月18日", "2000年10月5日"])
-        self.assertEqual(self.status(s), ["3件の日記が見つかりました"])
+        self.assertEqual(self.status(s), ["3件の日記に3か所見つかりました"])
+        # Each row counts its matches in places, not entries.
+        self.assertIn("　1か所　", rows[0])
         self.assertNotIn("ツリーにない日", rows[0])
         # The field keeps the keyboard; Down moves through the results and
         # Enter opens the one chosen, its first match selected.
@@ -130,6 +134,102 @@ class Search(unittest.TestCase):
         self.assertEqual([os.path.basename(c) for c in caches], ["search.cache"])
         self.assertTrue(caches[0].startswith(os.path.join(self.cache, "quillory") + os.sep))
         self.assertFalse([f for _, _, files in os.walk(self.journal.path) for f in files if "cache" in f])
+
+    def selection(self, s, title):
+        """What the editor of the entry window has selected: start, end."""
+        Atspi = import_quietly("gi.repository.Atspi")
+        editor = s.editor(title)
+        if Atspi.Text.get_n_selections(editor) == 0:
+            return None
+        r = Atspi.Text.get_selection(editor, 0)
+        return (r.start_offset, r.end_offset)
+
+    def wait_selection(self, s, title, expected):
+        wait_until(lambda: self.selection(s, title) == expected,
+                   f"the selection in {title!r} to be {expected}")
+
+    def passing_notice(self, s, title):
+        """The word the entry window shows over its text, or None."""
+        found = [label.name for label in s.controls("label", within=s.control("frame", title))
+                 if label.name in ("先頭に戻りました", "末尾に戻りました", "一致するところはありません")]
+        return found[0] if found else None
+
+    def test_step_through_the_matches_of_an_opened_entry(self):
+        s = Session(PROGRAM, self.journal.path, "2000-11-20", self.x, env={"XDG_CACHE_HOME": self.cache})
+        self.addCleanup(s.kill)
+        main = s.find("^Quillory( |$)")
+        s.wait_idle()
+        s.focus(main)
+        self.query(s, "散歩", ["2000年11月19日", "2000年11月18日", "2000年10月5日"])
+        s.key("Return")
+        s.wait_title(main, "[2000年11月19日]")
+        s.wait_typing_goes_to("2000年11月19日")
+        day = "2000年11月19日"
+        text = s.entry_text(day)
+        first = text.index("散歩")
+        # The only 散歩 of the 19th, selected; Ctrl+G finds no other and
+        # comes round to it, saying so.
+        self.assertEqual(text.count("散歩"), 1)
+        self.wait_selection(s, day, (first, first + 2))
+        s.key("ctrl+g")
+        wait_until(lambda: self.passing_notice(s, day) == "先頭に戻りました", "the word that it went round")
+        self.assertEqual(self.selection(s, day), (first, first + 2))
+
+        # Two words: each one's matches, in the order they stand (図書館
+        # before 散歩 on the 19th).
+        self.query(s, "散歩 図書館", ["2000年11月19日"])
+        s.key("Return")
+        s.wait_typing_goes_to(day)
+        library = text.index("図書館")
+        self.wait_selection(s, day, (library, library + 3))
+        s.key("ctrl+g")
+        self.wait_selection(s, day, (first, first + 2))
+        s.key("ctrl+shift+g")
+        self.wait_selection(s, day, (library, library + 3))
+        s.key("ctrl+shift+g")
+        self.wait_selection(s, day, (first, first + 2))
+        wait_until(lambda: self.passing_notice(s, day) == "末尾に戻りました", "the word that it went round")
+        s.wait_idle()
+        self.shot(s, "search-next-match.png")
+
+        # Half-width katakana with its mark before the match: the editor's
+        # positions, not the search's.
+        self.query(s, "ガソリン 散歩", ["2000年10月5日"])
+        s.key("Return")
+        five = "2000年10月5日"
+        s.wait_typing_goes_to(five)
+        text = s.entry_text(five)
+        petrol = text.index("ｶﾞｿﾘﾝ")
+        walk = text.index("散歩")
+        self.wait_selection(s, five, (petrol, petrol + 5))
+        s.key("ctrl+g")
+        self.wait_selection(s, five, (walk, walk + 2))
+        # Typing replaces what the step selected.
+        s.type("散策")
+        s.wait_entry_text(five, "雨のち晴れ。ｶﾞｿﾘﾝを入れて海までドライブ。\n浜辺を少し散策した。\n")
+        self.assertEqual(s.close(main), 0)
+
+    def test_the_past_of_the_day_looked_at(self):
+        s = Session(PROGRAM, self.journal.path, "2000-11-20", self.x, env={"XDG_CACHE_HOME": self.cache})
+        self.addCleanup(s.kill)
+        main = s.find("^Quillory( |$)")
+        s.wait_idle()
+        s.focus(main)
+        # The empty field: this day in earlier years, today at start.
+        s.key("ctrl+f")
+        wait_until(lambda: self.results(s)[:1] == ["過去のこの日（11月20日）"], "this day in earlier years")
+        self.assertTrue(self.results(s)[1].startswith("1999年11月20日"))
+        # A day clicked in the tree is the day looked at (the Today button
+        # first, which opens the tree down to the days).
+        s.click_control(s.control("push button", "今日の日記(T)"))
+        s.wait_title(main, "[2000年11月20日]")
+        s.click_control(s.row("18日"))
+        s.wait_title(main, "[2000年11月18日]")
+        wait_until(lambda: self.results(s) == ["過去の11月18日", "2000年より前の11月18日に書いた日記はありません"],
+                   "the past of the 18th")
+        s.wait_idle()
+        self.shot(s, "search-past-of-the-day.png")
+        self.assertEqual(s.close(main), 0)
 
 
 if __name__ == "__main__":

@@ -84,12 +84,18 @@ void TestSearchResultsModel::answerRows()
              u"雨"_s);
     QVERIFY(first.flags() & Qt::ItemIsSelectable);
     QCOMPARE(first.data(Qt::AccessibleTextRole).toString(),
-             u"2000年11月21日（火）（ツリーにない日）　3件　雨。雨。雨。"_s);
+             u"2000年11月21日（火）（ツリーにない日）　3か所　雨。雨。雨。"_s);
     QCOMPARE(model.firstEntryRow(), 0);
+    // Three rainy places on the 21st, one on the 20th, the 1999 entry's
+    // one and the note's one.
+    QCOMPARE(model.matchCount(), 6);
+    model.clear();
+    QCOMPARE(model.matchCount(), 0);
 }
 
 void TestSearchResultsModel::onThisDayRows_data()
 {
+    QTest::addColumn<QDate>("day"); // the day looked at
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QList<SearchResultsModel::Kind>>("kinds");
@@ -97,28 +103,41 @@ void TestSearchResultsModel::onThisDayRows_data()
 
     using Kind = SearchResultsModel::Kind;
     QTest::newRow("two earlier years, newest first")
-        << QDate(2001, 11, 20)
+        << QDate(2001, 11, 20) << QDate(2001, 11, 20)
         << QStringList{u"過去のこの日（11月20日）"_s, u"2000年11月20日（月）"_s, u"1999年11月20日（土）"_s,
                        u"1998年11月20日（金）"_s}
         << QList<Kind>{Kind::Heading, Kind::Result, Kind::Result, Kind::Result} << QList<int>{0, 1, 2, 3};
     QTest::newRow("this year's own entry left out")
-        << QDate(2000, 11, 20)
+        << QDate(2000, 11, 20) << QDate(2000, 11, 20)
         << QStringList{u"過去のこの日（11月20日）"_s, u"1999年11月20日（土）"_s, u"1998年11月20日（金）"_s}
         << QList<Kind>{Kind::Heading, Kind::Result, Kind::Result} << QList<int>{0, 1, 2};
-    QTest::newRow("nothing on this day") << QDate(
-        2001, 3, 3) << QStringList{u"過去のこの日（3月3日）"_s, u"これまでの年のこの日に書いた日記はありません"_s}
+    QTest::newRow("nothing on this day") << QDate(2001, 3, 3) << QDate(2001, 3, 3)
+                                         << QStringList{u"過去のこの日（3月3日）"_s,
+                                                        u"これまでの年のこの日に書いた日記はありません"_s}
                                          << QList<Kind>{Kind::Heading, Kind::Note} << QList<int>{0, 0};
+    // A day the picker shows, not today: named, its earlier years only,
+    // and how long ago still counted from today.
+    QTest::newRow("another day, named") << QDate(2000, 11, 20) << QDate(2003, 3, 3)
+                                        << QStringList{u"過去の11月20日"_s, u"1999年11月20日（土）"_s,
+                                                       u"1998年11月20日（金）"_s}
+                                        << QList<Kind>{Kind::Heading, Kind::Result, Kind::Result}
+                                        << QList<int>{0, 4, 5};
+    QTest::newRow("another day without entries")
+        << QDate(1999, 11, 21) << QDate(2001, 11, 20)
+        << QStringList{u"過去の11月21日"_s, u"1999年より前の11月21日に書いた日記はありません"_s}
+        << QList<Kind>{Kind::Heading, Kind::Note} << QList<int>{0, 0};
 }
 
 void TestSearchResultsModel::onThisDayRows()
 {
+    QFETCH(QDate, day);
     QFETCH(QDate, today);
     QFETCH(QStringList, rows);
     QFETCH(QList<SearchResultsModel::Kind>, kinds);
     QFETCH(QList<int>, yearsAgo);
     SearchResultsModel model([this](const QByteArray &title) { return m_tree.contains(title); });
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.showOnThisDay(m_journal.store().snapshot(), today);
+    model.showOnThisDay(m_journal.store().snapshot(), day, today);
     QVERIFY(!model.showsResults());
     QCOMPARE(shown(model), rows);
     for (int r = 0; r < model.rowCount(); ++r) {
@@ -158,7 +177,7 @@ void TestSearchResultsModel::step()
     QFETCH(int, to);
     SearchResultsModel model({});
     if (onThisDay)
-        model.showOnThisDay(m_journal.store().snapshot(), QDate(2001, 11, 20));
+        model.showOnThisDay(m_journal.store().snapshot(), QDate(2001, 11, 20), QDate(2001, 11, 20));
     else
         model.showResults(answer(u"雨"_s));
     QCOMPARE(model.rowCount(), 4);
@@ -175,7 +194,7 @@ void TestSearchResultsModel::rowOf()
     model.clear();
     QCOMPARE(model.step(-1, 1), -1);
     QCOMPARE(model.rowOf(Cp932::encode(u"1999年11月20日"_s).value()), -1);
-    model.showOnThisDay(m_journal.store().snapshot(), QDate(2001, 3, 3));
+    model.showOnThisDay(m_journal.store().snapshot(), QDate(2001, 3, 3), QDate(2001, 3, 3));
     QCOMPARE(model.step(-1, 1), -1);
     QCOMPARE(model.firstEntryRow(), -1);
 }
