@@ -371,8 +371,9 @@ void TestEntryDocument::unsavedTextIsOfferedAChoice()
         break;
     }
     case Answer::Difference:
-        QCOMPARE(entry.document.differenceText(),
-                 u"- ディスク上の版 %1\n+ この画面の文章\n\n  morning\n- theirs\n- \n+ mine\n"_s.arg(InMonth));
+        // The final line break theirs has is no line of its own.
+        QCOMPARE(LineDiff::toText(entry.document.difference()), u"  morning\n- theirs\n+ mine\n"_s);
+        QCOMPARE(entry.document.offeredPath(), InMonth);
         QVERIFY(entry.document.hasChoice()); // looking decides nothing
         break;
     case Answer::CloseWithoutDeciding:
