@@ -56,7 +56,7 @@ private:
     void applyWithoutCommit(QInputMethodEvent *event);
 
     QString m_lastRefusal;
-    ImeComposition m_composition;
+    ImeComposition m_composition{ImeComposition::programContext()};
 };
 
 } // namespace Quillory
