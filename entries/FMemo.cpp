@@ -175,9 +175,9 @@ void TMemoForm::DifferenceButtonClick()
 {
     if (!m_document->hasChoice())
         return;
-    auto *view = new DifferenceView(Cp932::decode(Title()),
-                                    QStringLiteral("ディスク上の版 %1").arg(m_document->offeredPath()),
-                                    QStringLiteral("この画面の文章"), m_document->difference(), this);
+    auto *view =
+        new DifferenceView(Cp932::decode(Title()), QStringLiteral("ディスク上の版 %1").arg(m_document->offeredPath()),
+                           QStringLiteral("この画面の文章"), m_document->difference(), this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
 }

@@ -197,9 +197,8 @@ void RecoveryDialog::showDifference(int row)
     if (row < 0 || row >= m_offers.size())
         return;
     const RecoveryCheck::Offer &offer = m_offers.at(row);
-    const QString before = offer.diskBytes
-                               ? QStringLiteral("ディスク上のファイル %1").arg(offer.diskFile)
-                               : QStringLiteral("ディスク上のファイル（まだありません）");
+    const QString before = offer.diskBytes ? QStringLiteral("ディスク上のファイル %1").arg(offer.diskFile)
+                                           : QStringLiteral("ディスク上のファイル（まだありません）");
     DifferenceView view(Cp932::decode(offer.copy.title), before, QStringLiteral("復旧用のコピー"), differenceOf(row),
                         this);
     view.exec();

@@ -17,8 +17,8 @@ ImeComposition::Commit ImeComposition::event(QStringView preedit, QStringView co
 {
     const bool bare = preedit.isEmpty() && replacementLength == 0;
     const bool repeatsWithdrawn = !m_withdrawn.isEmpty() && bare && commit == m_withdrawn;
-    const bool repeatsFocusChange = !m_context.committedAtFocusChange.isEmpty() && !isOpen() && bare
-                                    && commit == m_context.committedAtFocusChange;
+    const bool repeatsFocusChange =
+        !m_context.committedAtFocusChange.isEmpty() && !isOpen() && bare && commit == m_context.committedAtFocusChange;
     // The empty event the input method sends as an editor takes the focus
     // is no sign that the repeat will not come.
     if (!bare || !commit.isEmpty())

@@ -437,9 +437,10 @@ void TestEntryWindow::fileOfDataIsNoticedAndKept()
     QVERIFY(entry);
     QCOMPARE(entry->NoticeLabel->isVisible(), noticed);
     if (noticed) {
-        QCOMPARE(entry->NoticeLabel->text(),
-                 u"%1 は文章ではないデータ（画像など）のファイルのようです。読めない部分も含めてそのまま表示しています。"
-                 u"ここで書き換えない限り、ファイルには手を加えません。"_s.arg(Day));
+        QCOMPARE(
+            entry->NoticeLabel->text(),
+            u"%1 は文章ではないデータ（画像など）のファイルのようです。読めない部分も含めてそのまま表示しています。"
+            u"ここで書き換えない限り、ファイルには手を加えません。"_s.arg(Day));
     }
     if (edited) {
         entry->Memo->moveCursor(QTextCursor::End);
@@ -539,8 +540,8 @@ void TestEntryWindow::differenceColoursRead()
     const QColor added = DifferenceView::addedColour(palette);
     for (const QColor &line : {removed, added}) {
         QVERIFY2(contrast(line, text) >= 4.5, qPrintable(line.name()));
-        const int apart = qAbs(line.red() - base.red()) + qAbs(line.green() - base.green())
-                          + qAbs(line.blue() - base.blue());
+        const int apart =
+            qAbs(line.red() - base.red()) + qAbs(line.green() - base.green()) + qAbs(line.blue() - base.blue());
         QVERIFY2(apart >= 40, qPrintable(line.name()));
     }
     // Told apart by hue: red against green.

@@ -325,8 +325,7 @@ void TestInputMethod::compositionAcrossWindows_data()
 
     const QByteArray nothing = "<missing>"_ba;
     QTest::newRow("repeated by the input method") << true << QString() << sj(u"にっき"_s) << nothing;
-    QTest::newRow("repeated, then the same word in B")
-        << true << u"にっき"_s << sj(u"にっき"_s) << sj(u"にっき"_s);
+    QTest::newRow("repeated, then the same word in B") << true << u"にっき"_s << sj(u"にっき"_s) << sj(u"にっき"_s);
     QTest::newRow("not repeated, then the same word in B")
         << false << u"にっき"_s << sj(u"にっき"_s) << sj(u"にっき"_s);
 }

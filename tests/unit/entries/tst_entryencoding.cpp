@@ -113,16 +113,19 @@ void TestEntryEncoding::looksLikeText_data()
     QTest::newRow("tabs and form feeds") << "a\tb\fc\td\r\n"_ba.repeated(10) << true;
     QTest::newRow("old editor's end-of-file mark") << "memo\x1A"_ba << true;
     QTest::newRow("one stray byte in a long text") << sentence.repeated(5) + "\x81" + sentence << true;
-    QTest::newRow("one control in ten characters") << "\x1B" "abcdefghi"_ba << true;
-    QTest::newRow("one control in nine characters") << "\x1B" "abcdefgh"_ba << false;
+    QTest::newRow("one control in ten characters") << "\x1B"
+                                                      "abcdefghi"_ba
+                                                   << true;
+    QTest::newRow("one control in nine characters") << "\x1B"
+                                                       "abcdefgh"_ba
+                                                    << false;
     QTest::newRow("one NUL in a long text") << sentence.repeated(50) + '\0' << false;
     QTest::newRow("PNG picture") << "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10"_ba + noise(400) << false;
     QTest::newRow("data without NUL") << noise(4000) << false;
     // Only the beginning of a long file is weighed; a NUL counts anywhere.
     QTest::newRow("data after the weighed beginning")
         << QByteArray(EntryText::BinarySampleChars, 'a') + noise(4000) << true;
-    QTest::newRow("NUL after the weighed beginning")
-        << QByteArray(EntryText::BinarySampleChars, 'a') + '\0' << false;
+    QTest::newRow("NUL after the weighed beginning") << QByteArray(EntryText::BinarySampleChars, 'a') + '\0' << false;
     QTest::newRow("UTF-8 full of C1 controls") << u"\u0085\u0091a"_s.toUtf8().repeated(10) << false;
 }
 

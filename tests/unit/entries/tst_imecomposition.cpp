@@ -83,8 +83,7 @@ void TestImeComposition::commits_data()
     QTest::newRow("left open, repeated, then the same typed in the next editor")
         << (leftOpen + Steps{empty('B'), commit('B', nikki), show('B', nikki), commit('B', nikki)}) << nikki << nikki;
     QTest::newRow("left open, not repeated, the same composed next")
-        << (leftOpen + Steps{empty('B'), show('B', u"に"_s), show('B', nikki), commit('B', nikki)}) << nikki
-        << nikki;
+        << (leftOpen + Steps{empty('B'), show('B', u"に"_s), show('B', nikki), commit('B', nikki)}) << nikki << nikki;
     QTest::newRow("left open, not repeated, a key, then the same committed")
         << (leftOpen + Steps{key('B'), commit('B', nikki)}) << nikki << nikki;
     QTest::newRow("left open, another text committed next")
@@ -93,8 +92,9 @@ void TestImeComposition::commits_data()
         << Steps{show('A', nikki), commit('A', nikki), empty('A'), focusLost('A'), empty('B'), commit('B', nikki)}
         << nikki << nikki;
     QTest::newRow("part committed, the rest left open")
-        << Steps{show('A', u"今日は天気"_s), commit('A', u"今日は"_s), show('A', u"天気"_s), commit('A', u"天気"_s),
-                 focusLost('A'), empty('B'), commit('B', u"天気"_s)}
+        << Steps{show('A', u"今日は天気"_s), commit('A', u"今日は"_s), show('A', u"天気"_s),
+                 commit('A', u"天気"_s),     focusLost('A'),           empty('B'),
+                 commit('B', u"天気"_s)}
         << u"今日は天気"_s << QString();
     QTest::newRow("cancelled, Qt's copy dropped, nothing to repeat")
         << Steps{show('A', u"か"_s), empty('A'), commit('A', u"か"_s), focusLost('A'), commit('B', u"か"_s)}

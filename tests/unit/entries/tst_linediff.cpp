@@ -64,8 +64,7 @@ void TestLineDiff::compareTexts_data()
     QTest::newRow("line appended with its break") << u"a\n"_s << u"a\nb\n"_s << u"  a\n+ b\n"_s;
     QTest::newRow("final break added only") << u"a"_s << u"a\n"_s << u"  a\n"_s;
     QTest::newRow("final break removed only") << u"朝\n夜\n"_s << u"朝\n夜"_s << u"  朝\n  夜\n"_s;
-    QTest::newRow("empty line before the final break counts")
-        << u"a\n"_s << u"a\n\n"_s << u"  a\n+ \n"_s;
+    QTest::newRow("empty line before the final break counts") << u"a\n"_s << u"a\n\n"_s << u"  a\n+ \n"_s;
     QTest::newRow("CR LF against LF") << u"a\r\nb\r\n"_s << u"a\nb"_s << u"  a\n  b\n"_s;
     QTest::newRow("CR LF, a line changed") << u"a\r\nb\r\n"_s << u"a\r\nc\r\n"_s << u"  a\n- b\n+ c\n"_s;
     QTest::newRow("from an empty text") << QString() << u"x\n"_s << u"+ x\n"_s;
