@@ -298,8 +298,8 @@ void TMainForm::buildMenus()
         item(ViewMenuItem, QStringLiteral("PreviousMatchViewMenuItem"), QStringLiteral("前の一致(&P)"));
     PreviousMatchViewMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     ViewMenuItem->addSeparator();
-    KeptVersionsViewMenuItem = item(ViewMenuItem, QStringLiteral("KeptVersionsViewMenuItem"),
-                                    QStringLiteral("残してある版の一覧(&K)..."));
+    KeptVersionsViewMenuItem =
+        item(ViewMenuItem, QStringLiteral("KeptVersionsViewMenuItem"), QStringLiteral("残してある版の一覧(&K)..."));
     WindowMenuItem = menu(QStringLiteral("WindowMenuItem"), QStringLiteral("ウィンドウ(&W)"));
     TileWindowMenuItem = item(WindowMenuItem, QStringLiteral("TileWindowMenuItem"), QStringLiteral("並べて表示(&T)"));
     CascadeWindowMenuItem =

@@ -91,9 +91,8 @@ void run(const char *layout, const QString &folder, const QList<QDate> &planted,
     const Figures oldestEntry = measure(runs, [&] {
         found = int(KeptVersions::forEntry(store, EntryTitle::forDate(oldest), oldest.year(), oldest.month()).size());
     });
-    const Figures newestEntry = measure(runs, [&] {
-        KeptVersions::forEntry(store, EntryTitle::forDate(newest), newest.year(), newest.month());
-    });
+    const Figures newestEntry = measure(
+        runs, [&] { KeptVersions::forEntry(store, EntryTitle::forDate(newest), newest.year(), newest.month()); });
     qsizetype listed = 0;
     const Figures all = measure(runs, [&] { listed = KeptVersions::all(store).size(); });
     const auto row = [&](const char *step, const Figures &f, const QString &result) {
@@ -115,14 +114,15 @@ int main(int argc, char **argv)
 
     QTemporaryDir spread;
     const JournalCorpus::Written written = JournalCorpus::write(spread.path(), FirstYear, Years);
-    const QList<QDate> spreadDays = plant(
-        spread.path(), [](QDate day) { return JournalCorpus::pathOf(day, FirstYear, Years); });
+    const QList<QDate> spreadDays =
+        plant(spread.path(), [](QDate day) { return JournalCorpus::pathOf(day, FirstYear, Years); });
     run("100 years", spread.path(), spreadDays, runs);
 
     QTemporaryDir flat;
     for (QDate day(FirstYear, 1, 1); day.year() < FirstYear + Years; day = day.addDays(1))
         put(flat.path() + u'/' + EntryFiles::plainPath(EntryTitle::forDate(day)), JournalCorpus::entry(day, 1));
-    const QList<QDate> flatDays = plant(flat.path(), [](QDate day) { return EntryFiles::plainPath(EntryTitle::forDate(day)); });
+    const QList<QDate> flatDays =
+        plant(flat.path(), [](QDate day) { return EntryFiles::plainPath(EntryTitle::forDate(day)); });
     run("flat, one folder", flat.path(), flatDays, runs);
 
     std::printf("(%d entries, %.1f MB in the 100-year journal)\n", written.entries, double(written.bytes) / 1e6);

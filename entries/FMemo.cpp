@@ -77,6 +77,7 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &
     connect(m_document, &EntryDocument::choiceOffered, ChangeBar, &OutsideChangeBar::showFor);
     connect(m_document, &EntryDocument::choiceClosed, ChangeBar, &QWidget::hide);
     connect(m_document, &EntryDocument::madeReadOnly, this, &TMemoForm::madeReadOnly);
+    connect(m_document, &EntryDocument::unsavedChanged, this, &TMemoForm::showCaption);
     ErrorBox::connect(ChangeBar->DifferenceButton, &QPushButton::clicked, this, &TMemoForm::DifferenceButtonClick);
     ErrorBox::connect(ChangeBar->TakeDiskButton, &QPushButton::clicked, this, &TMemoForm::TakeDiskButtonClick);
     ErrorBox::connect(ChangeBar->KeepOwnButton, &QPushButton::clicked, this, &TMemoForm::KeepOwnButtonClick);
@@ -112,7 +113,16 @@ TMemoForm *TMemoForm::create(QMdiArea *owner, const QString &journal, const QByt
 void TMemoForm::setTitle(const QByteArray &title)
 {
     m_document->setTitle(title);
-    setWindowTitle(Cp932::decode(title));
+    showCaption();
+}
+
+void TMemoForm::showCaption()
+{
+    // The mark goes into the caption itself, so that wherever the window is
+    // named (its frame, the main window's caption while it is maximised,
+    // the window list) it is seen which entries still wait for a save.
+    const QString title = Cp932::decode(Title());
+    setWindowTitle(m_document->isUnsaved() ? title + UnsavedMark.toString() : title);
 }
 
 void TMemoForm::showNotice(const QString &notice)
@@ -195,16 +205,13 @@ void TMemoForm::checkDisk()
     m_document->checkDisk();
 }
 
-QString TMemoForm::differenceText() const
-{
-    return m_document->differenceText();
-}
-
 void TMemoForm::DifferenceButtonClick()
 {
     if (!m_document->hasChoice())
         return;
-    auto *view = new DifferenceView(Cp932::decode(Title()), differenceText(), this);
+    auto *view =
+        new DifferenceView(Cp932::decode(Title()), QStringLiteral("ディスク上の版 %1").arg(m_document->offeredPath()),
+                           QStringLiteral("この画面の文章"), m_document->difference(), this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
 }

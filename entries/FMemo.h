@@ -53,7 +53,10 @@ public:
     qint32 Month = 0;
 
     const QByteArray &Title() const { return m_document->title(); }
+    // The caption is the title, followed by UnsavedMark while the text
+    // holds changes its file does not have.
     void setTitle(const QByteArray &title);
+    static constexpr QStringView UnsavedMark = u"（未保存）";
 
     const QString &FileName() const { return m_document->fileName(); }
 
@@ -81,8 +84,6 @@ public:
     // Looks at the entry's file now and acts on what another program did
     // to it. The watch calls it when the file or its folder changed.
     void checkDisk();
-    // The difference the change bar offers to show.
-    QString differenceText() const;
     // What the text was read as (UTF-8: another editor's file, converted
     // to code page 932 at the next save).
     EntryEncoding::Kind encoding() const { return m_document->encoding(); }
@@ -114,6 +115,7 @@ protected:
 
 private:
     void noticeChanged(const QString &notice);
+    void showCaption();
     void madeReadOnly(const QString &reason, EntryDocument::ReasonShown shown);
 
     EntryDocument *m_document;

@@ -134,10 +134,8 @@ void KeptVersionsDialog::showDifference()
     const KeptVersion *version = selected();
     if (!version || !m_text)
         return;
-    const QString difference =
-        QStringLiteral("- %1\n+ この画面の文章\n\n").arg(KeptVersions::describe(*version))
-        + LineDiff::toText(LineDiff::compare(m_text->split(u'\n'), m_document->text().split(u'\n')));
-    auto *view = new DifferenceView(m_entryName, difference, this);
+    auto *view = new DifferenceView(m_entryName, KeptVersions::describe(*version), QStringLiteral("この画面の文章"),
+                                    LineDiff::compareTexts(*m_text, m_document->text()), this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
 }

@@ -66,7 +66,7 @@ private:
 
     QString m_lastRefusal;
     QTimer *m_noticeTimer;
-    ImeComposition m_composition;
+    ImeComposition m_composition{ImeComposition::programContext()};
 };
 
 } // namespace Quillory

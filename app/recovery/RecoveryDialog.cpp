@@ -18,8 +18,6 @@ namespace Quillory {
 
 namespace {
 
-QStringList linesOf(const QString &text);
-
 // Whether the texts differ, and by how many lines: what a person compares,
 // where bytes would call two different texts of one length the same.
 QString textDifference(const RecoveryCheck::Offer &offer)
@@ -31,7 +29,7 @@ QString textDifference(const RecoveryCheck::Offer &offer)
         const QString disk = EntryText::fromFile(*offer.diskBytes).text;
         int added = 0;
         int removed = 0;
-        for (const LineDiff::Line &line : LineDiff::compare(linesOf(disk), linesOf(offer.copy.text))) {
+        for (const LineDiff::Line &line : LineDiff::compareTexts(disk, offer.copy.text)) {
             added += line.kind == LineDiff::Line::Added;
             removed += line.kind == LineDiff::Line::Removed;
         }
@@ -45,11 +43,6 @@ QString textDifference(const RecoveryCheck::Offer &offer)
     if (offer.diskChangedSince)
         text += QStringLiteral("。ファイルはコピーの後で変更されています");
     return text;
-}
-
-QStringList linesOf(const QString &text)
-{
-    return text.split(u'\n');
 }
 
 } // namespace
@@ -192,19 +185,22 @@ void RecoveryDialog::laterRow(int row)
     removeRow(row);
 }
 
-QString RecoveryDialog::differenceOf(int row) const
+QList<LineDiff::Line> RecoveryDialog::differenceOf(int row) const
 {
     const RecoveryCheck::Offer &offer = m_offers.at(row);
     const QString disk = offer.diskBytes ? EntryText::fromFile(*offer.diskBytes).text : QString();
-    return QStringLiteral("- ディスク上のファイル %1\n+ 復旧用のコピー\n\n").arg(offer.diskFile)
-           + LineDiff::toText(LineDiff::compare(linesOf(disk), linesOf(offer.copy.text)));
+    return LineDiff::compareTexts(disk, offer.copy.text);
 }
 
 void RecoveryDialog::showDifference(int row)
 {
     if (row < 0 || row >= m_offers.size())
         return;
-    DifferenceView view(Cp932::decode(m_offers.at(row).copy.title), differenceOf(row), this);
+    const RecoveryCheck::Offer &offer = m_offers.at(row);
+    const QString before = offer.diskBytes ? QStringLiteral("ディスク上のファイル %1").arg(offer.diskFile)
+                                           : QStringLiteral("ディスク上のファイル（まだありません）");
+    DifferenceView view(Cp932::decode(offer.copy.title), before, QStringLiteral("復旧用のコピー"), differenceOf(row),
+                        this);
     view.exec();
 }
 

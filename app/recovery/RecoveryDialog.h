@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entries/core/LineDiff.h"
 #include "entries/core/RecoveryCheck.h"
 
 #include <QDialog>
@@ -36,8 +37,8 @@ public:
     void restoreRow(int row);
     void discardRow(int row);
     void laterRow(int row);
-    // The difference between the file on disk and the copy, as text.
-    QString differenceOf(int row) const;
+    // The difference from the file on disk to the copy.
+    QList<LineDiff::Line> differenceOf(int row) const;
 
     // What the last decision had to say to the person.
     QString lastMessage() const { return m_lastMessage; }

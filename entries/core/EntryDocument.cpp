@@ -4,7 +4,6 @@
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryWatch.h"
 #include "entries/core/KeptVersions.h"
-#include "entries/core/LineDiff.h"
 #include "entries/core/RecoveryKeeper.h"
 #include "platform/AppError.h"
 #include "platform/Cp932.h"
@@ -51,6 +50,16 @@ EntryDocument::EntryDocument(const QString &journal, const QByteArray &title, En
 void EntryDocument::setTitle(const QByteArray &title)
 {
     m_title = title;
+    reportUnsaved();
+}
+
+void EntryDocument::reportUnsaved()
+{
+    const bool unsaved = isUnsaved();
+    if (unsaved == m_reportedUnsaved)
+        return;
+    m_reportedUnsaved = unsaved;
+    Q_EMIT unsavedChanged(unsaved);
 }
 
 void EntryDocument::tell(const QString &notice, bool fades)
@@ -69,6 +78,7 @@ void EntryDocument::makeReadOnly(const QString &reason, ReasonShown shown)
     m_readOnly = true;
     m_watch->watch({});
     m_editor.setModified(false);
+    reportUnsaved();
     Q_EMIT madeReadOnly(reason, shown);
 }
 
@@ -122,7 +132,9 @@ void EntryDocument::open()
             m_editor.setText(read.text);
         m_editor.setModified(false);
         m_encoding = read.encoding;
-        if (m_encoding == EntryEncoding::Utf8)
+        if (read.binary)
+            showNotice(binaryNotice());
+        else if (m_encoding == EntryEncoding::Utf8)
             showNotice(utf8Notice());
         break;
     }
@@ -151,6 +163,16 @@ void EntryDocument::modificationChanged(bool modified)
     // Undone back to what the file holds: no copy is needed.
     if (!modified)
         m_keeper->forget(m_title);
+    if (!m_reloading)
+        reportUnsaved();
+}
+
+QString EntryDocument::binaryNotice() const
+{
+    return QStringLiteral("%1 は文章ではないデータ（画像など）のファイルのようです。"
+                          "読めない部分も含めてそのまま表示しています。ここで書き換えない限り、"
+                          "ファイルには手を加えません。")
+        .arg(m_store.fileName());
 }
 
 QString EntryDocument::utf8Notice() const
@@ -342,6 +364,7 @@ void EntryDocument::reload(const EntryText::Read &read)
     m_editor.reload(read.text);
     m_editor.setModified(false);
     m_reloading = false;
+    reportUnsaved();
     m_encoding = read.encoding;
     m_vanishedText.reset();
 }
@@ -410,18 +433,23 @@ void EntryDocument::checkDisk()
     QString notice = QStringLiteral("ほかのプログラムが %1 を書き換えたため、読み込み直しました。"
                                     "元に戻す（Ctrl+Z）で前の文章に戻せます。")
                          .arg(disk.path);
-    if (m_encoding == EntryEncoding::Utf8)
+    if (read.binary)
+        notice += binaryNotice();
+    else if (m_encoding == EntryEncoding::Utf8)
         notice += utf8Notice();
     tell(notice, true);
 }
 
-QString EntryDocument::differenceText() const
+QList<LineDiff::Line> EntryDocument::difference() const
 {
     if (!m_offered)
-        return QString();
-    const QString disk = EntryText::fromFile(m_offered->bytes).text;
-    return QStringLiteral("- ディスク上の版 %1\n+ この画面の文章\n\n").arg(shown(m_offered->path))
-           + LineDiff::toText(LineDiff::compare(disk.split(u'\n'), m_editor.text().split(u'\n')));
+        return {};
+    return LineDiff::compareTexts(EntryText::fromFile(m_offered->bytes).text, m_editor.text());
+}
+
+QString EntryDocument::offeredPath() const
+{
+    return m_offered ? shown(m_offered->path) : QString();
 }
 
 void EntryDocument::takeDiskVersion()
@@ -468,7 +496,8 @@ void EntryDocument::keepOwnVersion()
     settle(disk);
     tell(QStringLiteral("ディスク上の版を %1 として残しました。この画面の文章は、閉じるときに %2 へ保存します。")
              .arg(shown(side), shown(disk.path)),
-         false);    Q_EMIT keptVersionsChanged();
+         false);
+    Q_EMIT keptVersionsChanged();
 }
 
 QString EntryDocument::text() const

@@ -4,6 +4,7 @@
 #include "entries/core/EntryStore.h"
 #include "entries/core/EntryText.h"
 #include "entries/core/KeptVersion.h"
+#include "entries/core/LineDiff.h"
 #include "entries/core/RecoveryCopy.h"
 #include "entries/core/RecoveryStore.h"
 
@@ -101,9 +102,13 @@ public:
     // Whether a choice between the version on disk and the editor's text
     // is offered.
     bool hasChoice() const { return m_offered.has_value(); }
-    // The difference between the two, as the choice offers to show it;
-    // empty when none is offered.
-    QString differenceText() const;
+    // The difference between the two, as the choice offers to show it:
+    // from the version on disk to the editor's text; empty when none is
+    // offered.
+    QList<LineDiff::Line> difference() const;
+    // Where the version on disk the choice is about lies; empty when none
+    // is offered.
+    QString offeredPath() const;
     // The choice's answers: the version on disk into the editor (the
     // editor's text kept aside first), or the editor's text kept (the
     // version on disk kept beside the entry first).
@@ -149,6 +154,11 @@ Q_SIGNALS:
     void saved(const QString &path, const QByteArray &bytes);
     // A version was kept or taken: what keptVersions() gives may differ.
     void keptVersionsChanged();
+    // Whether the text holds changes its file does not have (isUnsaved())
+    // changed: typing, undo back to the saved text, a save, a reload, the
+    // text made read-only. Said once per change, never for a reload's own
+    // steps.
+    void unsavedChanged(bool unsaved);
 
 private:
     void makeReadOnly(const QString &reason, ReasonShown shown = ReasonShown::AboveText);
@@ -170,6 +180,9 @@ private:
     void markSaved();
     void rewatch();
     QString utf8Notice() const;
+    QString binaryNotice() const;
+    // Says unsavedChanged when isUnsaved() is no longer what was said.
+    void reportUnsaved();
     // Shows a notice; fades says whether it goes at the next change.
     void tell(const QString &notice, bool fades);
 
@@ -193,6 +206,8 @@ private:
     bool m_reloading = false;
     // The notice goes at the next change to the text.
     bool m_noticeFades = false;
+    // What unsavedChanged said last.
+    bool m_reportedUnsaved = false;
 };
 
 } // namespace Quillory

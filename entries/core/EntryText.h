@@ -25,8 +25,22 @@ struct Read
 {
     QString text;
     EntryEncoding::Kind encoding = EntryEncoding::Cp932;
+    // The bytes do not look like text (see looksLikeText).
+    bool binary = false;
 };
 Read fromFile(QByteArrayView bytes);
+
+// Whether an entry file's bytes, read as text, look like text at all and
+// not like a picture or other data under an entry's name. They do not
+// when they hold a NUL byte anywhere, or when more than one character in
+// ten of the text (of its first BinarySampleChars) is odd: a control
+// character (C0, DEL or C1) other than tab, line break, form feed and the end-of-file mark
+// 0x1A old editors left, or a byte code page 932 cannot read. Ordinary
+// text holds next to none of these; random data read as code page 932
+// turns about one character in five into them. An empty file is text.
+bool looksLikeText(QByteArrayView bytes, QStringView text);
+
+inline constexpr qsizetype BinarySampleChars = 64 * 1024;
 
 // nullopt when the text holds a character that code page 932 cannot
 // hold (input refuses those, so this should not happen).

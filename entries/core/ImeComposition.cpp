@@ -2,10 +2,28 @@
 
 namespace Quillory {
 
+ImeComposition::Context &ImeComposition::programContext()
+{
+    static Context context;
+    return context;
+}
+
+ImeComposition::ImeComposition(Context &context)
+    : m_context(context)
+{
+}
+
 ImeComposition::Commit ImeComposition::event(QStringView preedit, QStringView commit, qsizetype replacementLength)
 {
-    const bool repeatsWithdrawn =
-        !m_withdrawn.isEmpty() && preedit.isEmpty() && replacementLength == 0 && commit == m_withdrawn;
+    const bool bare = preedit.isEmpty() && replacementLength == 0;
+    const bool repeatsWithdrawn = !m_withdrawn.isEmpty() && bare && commit == m_withdrawn;
+    const bool repeatsFocusChange =
+        !m_context.committedAtFocusChange.isEmpty() && !isOpen() && bare && commit == m_context.committedAtFocusChange;
+    // The empty event the input method sends as an editor takes the focus
+    // is no sign that the repeat will not come.
+    if (!bare || !commit.isEmpty())
+        m_context.committedAtFocusChange.clear();
+    m_committedWhole = isOpen() && bare && commit == m_shown ? commit.toString() : QString();
     if (!preedit.isEmpty() || !commit.isEmpty())
         m_withdrawn.clear(); // Qt's copy now holds this text, or nothing
     else if (isOpen())
@@ -13,11 +31,13 @@ ImeComposition::Commit ImeComposition::event(QStringView preedit, QStringView co
     m_shown = preedit.toString();
     if (isOpen())
         m_pressed.reset();
-    return repeatsWithdrawn ? Commit::Drop : Commit::Apply;
+    return repeatsWithdrawn || repeatsFocusChange ? Commit::Drop : Commit::Apply;
 }
 
 void ImeComposition::keyPressed(int virtualKey)
 {
+    m_context.committedAtFocusChange.clear();
+    m_committedWhole.clear();
     if (!isOpen() && virtualKey >= 0 && virtualKey < KeyCodes)
         m_pressed.set(std::size_t(virtualKey));
 }
@@ -28,6 +48,14 @@ bool ImeComposition::keyReleased(int virtualKey)
         return false;
     m_pressed.reset(std::size_t(virtualKey));
     return true;
+}
+
+void ImeComposition::focusLost()
+{
+    m_pressed.reset();
+    if (!m_committedWhole.isEmpty())
+        m_context.committedAtFocusChange = m_committedWhole;
+    m_committedWhole.clear();
 }
 
 } // namespace Quillory

@@ -31,8 +31,9 @@ QDateTime whenOf(const QString &fileName, KeptVersion::Kind kind, const QDateTim
         return fileTime;
     static const QRegularExpression stamp(QStringLiteral("(\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d)( \\d+)?\\)"));
     const QRegularExpressionMatch match = stamp.match(fileName);
-    const QDateTime named =
-        match.hasMatch() ? QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH.mm.ss")) : QDateTime();
+    const QDateTime named = match.hasMatch()
+                                ? QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH.mm.ss"))
+                                : QDateTime();
     return named.isValid() ? named : fileTime;
 }
 
@@ -131,7 +132,8 @@ QList<KeptVersion> KeptVersions::forEntry(const RecoveryStore &store, QByteArray
         }
     }
     const QByteArray wantedTitle = title.toByteArray();
-    fromStore(store, [&](const QByteArray &t) { return t == wantedTitle; }, found);
+    fromStore(
+        store, [&](const QByteArray &t) { return t == wantedTitle; }, found);
     newestFirst(found);
     return found;
 }
@@ -167,7 +169,8 @@ QList<KeptVersion> KeptVersions::all(const RecoveryStore &store)
             }
         }
     }
-    fromStore(store, [](const QByteArray &) { return true; }, found);
+    fromStore(
+        store, [](const QByteArray &) { return true; }, found);
     newestFirst(found);
     return found;
 }
@@ -209,8 +212,9 @@ QString KeptVersions::kindName(KeptVersion::Kind kind)
 QString KeptVersions::describe(const KeptVersion &version)
 {
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    QString line = QStringLiteral(u"%1（%2）")
-                       .arg(kindName(version.kind), japanese.toString(version.when, QStringLiteral("yyyy年M月d日 H:mm")));
+    QString line =
+        QStringLiteral(u"%1（%2）")
+            .arg(kindName(version.kind), japanese.toString(version.when, QStringLiteral("yyyy年M月d日 H:mm")));
     if (version.kind == KeptVersion::Kind::Discarded && version.keptUntil.isValid())
         line += QStringLiteral(u"　%1まで保存").arg(japanese.toString(version.keptUntil, QStringLiteral("M月d日")));
     return line;

@@ -59,6 +59,25 @@ QList<LineDiff::Line> LineDiff::compare(const QStringList &before, const QString
     return out;
 }
 
+namespace {
+
+QStringList linesOf(const QString &text)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = plain.split(u'\n');
+    if (lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QList<LineDiff::Line> LineDiff::compareTexts(const QString &before, const QString &after)
+{
+    return compare(linesOf(before), linesOf(after));
+}
+
 QString LineDiff::toText(const QList<Line> &lines)
 {
     QString text;

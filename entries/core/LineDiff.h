@@ -23,6 +23,13 @@ struct Line
 // (beyond MaxCells comparisons) are shown as removed and added whole.
 QList<Line> compare(const QStringList &before, const QStringList &after);
 
+// Two whole texts compared line by line. A line break ends a line rather
+// than starting one, so a final break is no line of its own: "a" and
+// "a\n" hold the same one line, "a\n" against "a\nb" adds just "b", and
+// an empty text holds no line at all. CR LF counts as one break, as the
+// files hold it.
+QList<Line> compareTexts(const QString &before, const QString &after);
+
 // The difference as text: "  " before a shared line, "- " before a
 // removed one, "+ " before an added one.
 QString toText(const QList<Line> &lines);

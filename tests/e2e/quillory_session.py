@@ -45,6 +45,10 @@ def libfaketime():
     raise RuntimeError("libfaketime.so.1 is missing: run ./test, which installs faketime")
 
 
+# What an entry window's title carries while its text is unsaved.
+UNSAVED_MARK = "（未保存）"
+
+
 def wait_until(predicate, what, timeout=WAIT):
     """Polls until predicate() gives something other than None or False;
     returns that. (Not a truth test: an accessible object without children
@@ -192,6 +196,9 @@ class Session:
         GLib = import_quietly("gi.repository.GLib")
         root = within if within is not None else self.app()
         found = []
+        # An entry window is named by its title, marked while it holds
+        # unsaved text.
+        names = (name, name + UNSAVED_MARK) if role == "frame" and name else (name,)
 
         def walk(node):
             for i in range(node.childCount):
@@ -201,7 +208,7 @@ class Session:
                 child_role = child.getRoleName()
                 if showing and not child.getState().contains(pyatspi.STATE_SHOWING):
                     continue
-                if (role is None or child_role == role) and (name is None or child.name == name):
+                if (role is None or child_role == role) and (name is None or child.name in names):
                     found.append(child)
                 # Menus are asked for with keys; their items need no search.
                 if child_role not in ("menu bar", "table cell"):
@@ -306,7 +313,11 @@ class Session:
         return wait_until(found, f"a window named {name!r}", timeout)
 
     def wait_title(self, wid, ending):
-        wait_until(lambda: self.title(wid).endswith(ending), f"a window title ending in {ending!r}")
+        """Waits for the title to end in ending; "[TITLE]", the entry
+        window shown in the main window's title, may carry the mark of
+        unsaved text."""
+        endings = (ending, ending[:-1] + UNSAVED_MARK + "]") if ending.endswith("]") else (ending,)
+        wait_until(lambda: self.title(wid).endswith(endings), f"a window title ending in {ending!r}")
 
     def title(self, wid):
         return self.xdotool("getwindowname", str(wid))

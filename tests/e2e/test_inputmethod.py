@@ -27,6 +27,11 @@ ENTRY = "2000年11月20日.TXT"
 # A place on the screen, as the settings put the window at 0,0: a program
 # run as another user cannot be asked over the tests' accessibility bus.
 TREE_ROW = (60, 149)
+MONTH_ROW = (60, 131)
+# The two entry windows tiled: the month's note above, the day below.
+UPPER_EDITOR = (500, 200)
+LOWER_EDITOR = (500, 450)
+MONTH_NOTE = "2000年11月.TXT"
 
 
 class InputMethodTyping(unittest.TestCase):
@@ -169,6 +174,22 @@ class InputMethodTyping(unittest.TestCase):
         self.finish()
         self.assertEqual(self.saved(), sjis("[T3]日記[T3]日記[T7]"))
         self.assertIn(b"115=" + sjis("[T3]日記") + b"\r\n", self.journal.read("Quillory.ini"))
+
+    def test_composition_open_when_another_entry_is_clicked(self):
+        """The composition lands once, in the entry it was composed in."""
+        self.s.click(*MONTH_ROW)  # the month's note opens beside the day
+        self.s.wait_title(self.main, "[2000年11月]")
+        self.key("alt+w", "t")  # tiled: the note above, the day below
+        self.s.click(*UPPER_EDITOR)
+        self.hiragana()
+        self.type("nikki")
+        self.shot("ime-two-windows-composing.png")
+        self.s.click(*LOWER_EDITOR)
+        self.s.wait_idle()  # the input method's own commit of it has come
+        self.shot("ime-two-windows-after-click.png")
+        self.finish()
+        day = self.journal.read(ENTRY) if os.path.exists(self.journal.file(ENTRY)) else None
+        self.assertEqual((self.journal.read(MONTH_NOTE), day), (sjis("にっき"), None))
 
     def test_closed_during_a_composition(self):
         self.hiragana()

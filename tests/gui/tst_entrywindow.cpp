@@ -1,7 +1,9 @@
 #include "tests/gui/GuiHelpers.h"
 #include "tests/support/JournalFolder.h"
+#include "tests/support/OtherProgram.h"
 
 #include "app/FMain.h"
+#include "entries/DifferenceView.h"
 #include "entries/FMemo.h"
 #include "entries/MemoEdit.h"
 #include "entries/core/EntryFiles.h"
@@ -15,7 +17,14 @@
 #include <QPointer>
 #include <QTest>
 
+#include <QPalette>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Quillory;
 using namespace Qt::StringLiterals;
@@ -32,6 +41,31 @@ void retype(MemoEdit *memo, const QString &text)
 const QString Day = u"2000年11月20日.TXT"_s;
 const QString InMonth = u"11月/2000年11月20日.TXT"_s;
 const QString InYear = u"2000年/11月/2000年11月20日.TXT"_s;
+
+// What stands at a path: a file replaced by a save is a new file.
+ino_t inodeOf(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_ino;
+}
+
+// The contrast of two colours as WCAG weighs it: 1 (none) to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What is done to an open entry whose file holds "saved".
+enum class Act { Type, Undo, SaveKey, ChangeOutside, TakeRecovered };
+using Acts = QList<Act>;
 
 } // namespace
 
@@ -56,6 +90,12 @@ private Q_SLOTS:
     void refusesCharactersTheFileCannotHold();
     void jisVariantsAreStored();
     void shutdownSavesEveryWindow();
+    void fileOfDataIsNoticedAndKept_data();
+    void fileOfDataIsNoticedAndKept();
+    void captionMarksUnsavedText_data();
+    void captionMarksUnsavedText();
+    void differenceColoursRead_data();
+    void differenceColoursRead();
 };
 
 void TestEntryWindow::typeAndClose()
@@ -361,6 +401,152 @@ void TestEntryWindow::shutdownSavesEveryWindow()
     QCOMPARE(journal.read(u"2000年11月21日.TXT"_s), sj(u"text of 2000年11月21日"_s));
     QVERIFY(journal.errors.isEmpty()); // the window that names no file took no text
     QVERIFY(journal.exists(u"Quillory.ini"_s));
+}
+
+// A file whose bytes are no text (a picture under a day's name) is shown
+// with a word about it, and is left as it is unless the person edits it.
+void TestEntryWindow::fileOfDataIsNoticedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("noticed");
+
+    QByteArray picture = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1F\xF3\xFF"_ba;
+    for (int i = 0; i < 64; ++i)
+        picture.append(char(i * 37 + 11));
+    const QByteArray withNul = sj(u"今日は晴れ\r\n"_s) + '\0' + "tail"_ba;
+
+    QTest::newRow("picture, closed") << picture << false << true;
+    QTest::newRow("NUL in text, closed") << withNul << false << true;
+    QTest::newRow("NUL in text, edited") << withNul << true << true;
+    QTest::newRow("text, closed") << sj(u"今日は晴れ\r\n"_s) << false << false;
+}
+
+void TestEntryWindow::fileOfDataIsNoticedAndKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, edited);
+    QFETCH(bool, noticed);
+    JournalFolder journal;
+    journal.write(Day, bytes);
+    const ino_t before = inodeOf(journal.path(Day));
+    TMainForm form(journal.root());
+    form.show();
+    form.OpenDateEntry(QDate(2000, 11, 20));
+    TMemoForm *entry = entryWindows(form).value(0);
+    QVERIFY(entry);
+    QCOMPARE(entry->NoticeLabel->isVisible(), noticed);
+    if (noticed) {
+        QCOMPARE(
+            entry->NoticeLabel->text(),
+            u"%1 は文章ではないデータ（画像など）のファイルのようです。読めない部分も含めてそのまま表示しています。"
+            u"ここで書き換えない限り、ファイルには手を加えません。"_s.arg(Day));
+    }
+    if (edited) {
+        entry->Memo->moveCursor(QTextCursor::End);
+        entry->Memo->insertPlainText(u"!"_s);
+    }
+    QPointer<TMemoForm> closing = entry;
+    entry->close();
+    QTRY_VERIFY(closing.isNull());
+    QCOMPARE(journal.read(Day), edited ? bytes + "!" : bytes);
+    // Not even written again with the same bytes.
+    if (!edited)
+        QCOMPARE(inodeOf(journal.path(Day)), before);
+    QVERIFY(journal.errors.isEmpty());
+}
+
+// The caption carries the mark while the text holds changes its file does
+// not have, whatever brought them or took them away.
+void TestEntryWindow::captionMarksUnsavedText_data()
+{
+    QTest::addColumn<Acts>("acts");
+    QTest::addColumn<bool>("unsaved");
+
+    QTest::newRow("opened") << Acts{} << false;
+    QTest::newRow("typed") << Acts{Act::Type} << true;
+    QTest::newRow("typed, undone") << Acts{Act::Type, Act::Undo} << false;
+    QTest::newRow("typed, saved with Ctrl+S") << Acts{Act::Type, Act::SaveKey} << false;
+    QTest::newRow("typed, saved, undone") << Acts{Act::Type, Act::SaveKey, Act::Undo} << true;
+    QTest::newRow("typed, saved, typed") << Acts{Act::Type, Act::SaveKey, Act::Type} << true;
+    QTest::newRow("changed outside, read again") << Acts{Act::ChangeOutside} << false;
+    QTest::newRow("changed outside, read again, undone") << Acts{Act::ChangeOutside, Act::Undo} << true;
+    QTest::newRow("typed, changed outside") << Acts{Act::Type, Act::ChangeOutside} << true;
+    QTest::newRow("recovered text taken") << Acts{Act::TakeRecovered} << true;
+}
+
+void TestEntryWindow::captionMarksUnsavedText()
+{
+    QFETCH(Acts, acts);
+    QFETCH(bool, unsaved);
+    JournalFolder journal;
+    journal.write(Day, "saved"_ba);
+    TMainForm form(journal.root());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OpenDateEntry(QDate(2000, 11, 20));
+    TMemoForm *entry = entryWindows(form).value(0);
+    QVERIFY(entry);
+    QTRY_COMPARE(QApplication::focusWidget(), entry->Memo);
+    for (const Act act : acts) {
+        switch (act) {
+        case Act::Type:
+            QTest::keyClicks(entry->Memo, u"x"_s);
+            continue;
+        case Act::Undo:
+            QTest::keyClick(entry->Memo, Qt::Key_Z, Qt::ControlModifier);
+            continue;
+        case Act::SaveKey:
+            QTest::keyClick(entry->Memo, Qt::Key_S, Qt::ControlModifier);
+            continue;
+        case Act::ChangeOutside:
+            OtherProgram::replaceByRename(journal.path(Day), "theirs"_ba);
+            entry->checkDisk();
+            continue;
+        case Act::TakeRecovered:
+            entry->takeRecoveredText(u"recovered"_s);
+            continue;
+        }
+        QFAIL("an act this test does not know");
+    }
+    QCOMPARE(entry->document()->isUnsaved(), unsaved);
+    QCOMPARE(entry->windowTitle(), unsaved ? u"2000年11月20日（未保存）"_s : u"2000年11月20日"_s);
+    // Maximised, the entry's caption is shown in the main window's.
+    QVERIFY(form.windowTitle().contains(entry->windowTitle()));
+    entry->Memo->setModified(false);
+}
+
+// Removed and added lines stand apart from each other and from the
+// unchanged ones, and their text keeps the palette's contrast, light or
+// dark.
+void TestEntryWindow::differenceColoursRead_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+
+    QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("dark") << QColor(0x1e, 0x1e, 0x1e) << QColor(0xe6, 0xe6, 0xe6);
+    QTest::newRow("grey") << QColor(0xd4, 0xd0, 0xc8) << QColor(Qt::black);
+}
+
+void TestEntryWindow::differenceColoursRead()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QPalette palette;
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    const QColor removed = DifferenceView::removedColour(palette);
+    const QColor added = DifferenceView::addedColour(palette);
+    for (const QColor &line : {removed, added}) {
+        QVERIFY2(contrast(line, text) >= 4.5, qPrintable(line.name()));
+        const int apart =
+            qAbs(line.red() - base.red()) + qAbs(line.green() - base.green()) + qAbs(line.blue() - base.blue());
+        QVERIFY2(apart >= 40, qPrintable(line.name()));
+    }
+    // Told apart by hue: red against green.
+    QVERIFY(removed.red() > removed.green());
+    QVERIFY(added.green() > added.red());
 }
 
 QTEST_MAIN(TestEntryWindow)

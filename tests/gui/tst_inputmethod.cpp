@@ -164,6 +164,8 @@ class TestInputMethod final : public QObject
 private Q_SLOTS:
     void compositions_data();
     void compositions();
+    void compositionAcrossWindows_data();
+    void compositionAcrossWindows();
 };
 
 // After the steps the window closes as Qt closes it: Qt's commit, then the
@@ -306,6 +308,71 @@ void TestInputMethod::compositions()
     delete entry;
     QCOMPARE(journal.read(Day), saved);
     QCOMPARE(journal.read(u"Quillory.ini"_s), settings);
+    QVERIFY(journal.errors.isEmpty());
+}
+
+// Two entry windows, the day's (A) and the next day's (B). Qt's ibus input
+// context is one for the program: when the focus moves from one editor to
+// another with a composition open, Qt commits it into the editor losing
+// the focus, and the input method, reset, commits it again into the one
+// that has the focus by then.
+void TestInputMethod::compositionAcrossWindows_data()
+{
+    QTest::addColumn<bool>("repeated"); // the input method commits it again
+    QTest::addColumn<QString>("typedInB"); // composed and committed in B afterwards
+    QTest::addColumn<QByteArray>("savedA");
+    QTest::addColumn<QByteArray>("savedB");
+
+    const QByteArray nothing = "<missing>"_ba;
+    QTest::newRow("repeated by the input method") << true << QString() << sj(u"にっき"_s) << nothing;
+    QTest::newRow("repeated, then the same word in B") << true << u"にっき"_s << sj(u"にっき"_s) << sj(u"にっき"_s);
+    QTest::newRow("not repeated, then the same word in B")
+        << false << u"にっき"_s << sj(u"にっき"_s) << sj(u"にっき"_s);
+}
+
+void TestInputMethod::compositionAcrossWindows()
+{
+    QFETCH(bool, repeated);
+    QFETCH(QString, typedInB);
+    QFETCH(QByteArray, savedA);
+    QFETCH(QByteArray, savedB);
+    JournalFolder journal;
+    TMainForm form(journal.root());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OpenDateEntry(QDate(2000, 11, 20));
+    form.OpenDateEntry(QDate(2000, 11, 21));
+    form.TileWindowMenuItemClick();
+    const QList<TMemoForm *> entries = entryWindows(form);
+    QCOMPARE(entries.size(), 2);
+    MemoEdit *a = entries[0]->Memo;
+    MemoEdit *b = entries[1]->Memo;
+    a->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), a);
+
+    IbusContext inA(a);
+    inA.updatePreedit(u"に"_s);
+    inA.updatePreedit(u"にっき"_s);
+    // The click into B: Qt's commit, then the focus moves.
+    inA.commitByQt();
+    b->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), b);
+    IbusContext inB(b);
+    inB.hidePreedit(); // what comes as B takes the focus
+    if (repeated)
+        inB.commitText(u"にっき"_s);
+    if (!typedInB.isEmpty()) {
+        inB.updatePreedit(typedInB);
+        inB.commitText(typedInB);
+        inB.hidePreedit();
+    }
+    QCOMPARE(a->text(), u"にっき"_s);
+    QCOMPARE(b->text(), typedInB);
+
+    delete entries[1];
+    delete entries[0];
+    QCOMPARE(journal.read(Day), savedA);
+    QCOMPARE(journal.read(u"2000年11月21日.TXT"_s), savedB);
     QVERIFY(journal.errors.isEmpty());
 }
 

@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cstring>
 #include <future>
@@ -254,8 +256,17 @@ void TestOutside::barButtonsAnswerTheChoice()
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QVERIFY(!view->isModal());
-        QVERIFY(entry->differenceText().startsWith(u"- ディスク上の版 "_s));
-        QCOMPARE(view->Text->toPlainText(), entry->differenceText());
+        QVERIFY(view->BeforeLabel->text().contains(u"ディスク上の版 "_s + InMonth));
+        QVERIFY(view->AfterLabel->text().contains(u"この画面の文章"_s));
+        QVERIFY(!view->SameLabel->isVisibleTo(view));
+        // The file's final line break is no removed line of its own.
+        QCOMPARE(view->Text->toPlainText(), u"  morning\n- theirs\n+ mine"_s);
+        const QTextDocument *shown = view->Text->document();
+        QCOMPARE(shown->findBlockByNumber(0).blockFormat().background().style(), Qt::NoBrush);
+        QCOMPARE(shown->findBlockByNumber(1).blockFormat().background().color(),
+                 DifferenceView::removedColour(view->Text->palette()));
+        QCOMPARE(shown->findBlockByNumber(2).blockFormat().background().color(),
+                 DifferenceView::addedColour(view->Text->palette()));
         QVERIFY(barShown(entry)); // looking decides nothing
         entry->Memo->setModified(false);
         break;

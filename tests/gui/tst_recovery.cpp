@@ -12,6 +12,7 @@
 #include "app/recovery/RecoveryDialog.h"
 #include "entries/FMemo.h"
 #include "entries/MemoEdit.h"
+#include "entries/core/LineDiff.h"
 #include "entries/core/RecoveryCheck.h"
 #include "entries/core/RecoveryStore.h"
 #include "platform/Cp932.h"
@@ -306,7 +307,7 @@ void TestRecovery::restoreOffersEveryCopy()
     QCOMPARE(dialog.List->topLevelItem(0)->text(0), u"2000年11月20日"_s);
     // Told as texts, not bytes.
     QCOMPARE(dialog.List->topLevelItem(0)->text(2), u"文章が違う（コピーで 1 行増え、1 行減っている）"_s);
-    QVERIFY(dialog.differenceOf(0).contains(u"- saved\n+ saved and unsaved\n"_s));
+    QCOMPARE(LineDiff::toText(dialog.differenceOf(0)), u"- saved\n+ saved and unsaved\n"_s);
 
     dialog.restoreRow(0);
     // Nothing left to decide: the window goes.

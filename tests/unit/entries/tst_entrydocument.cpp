@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -178,6 +179,7 @@ public:
     Q_ENUM(Kind)
 
 private Q_SLOTS:
+    void unsavedStateIsSaidOncePerChange();
     void untouchedTextTakesTheNewVersion_data();
     void untouchedTextTakesTheNewVersion();
     void sameContentRaisesNothing_data();
@@ -378,8 +380,9 @@ void TestEntryDocument::unsavedTextIsOfferedAChoice()
         break;
     }
     case Answer::Difference:
-        QCOMPARE(entry.document.differenceText(),
-                 u"- ディスク上の版 %1\n+ この画面の文章\n\n  morning\n- theirs\n- \n+ mine\n"_s.arg(InMonth));
+        // The final line break theirs has is no line of its own.
+        QCOMPARE(LineDiff::toText(entry.document.difference()), u"  morning\n- theirs\n+ mine\n"_s);
+        QCOMPARE(entry.document.offeredPath(), InMonth);
         QVERIFY(entry.document.hasChoice()); // looking decides nothing
         break;
     case Answer::CloseWithoutDeciding:
@@ -745,6 +748,32 @@ void TestEntryDocument::linkGivesWayToTheEntryFile()
                                          + u" はシンボリックリンクでした。リンク先には書き込まず、"
                                            u"リンクをファイルに置き換えました."_s});
     QCOMPARE(entry.savedPaths, QStringList{Day});
+}
+
+// The window shows what the document says: each change once, a reload's
+// own steps never.
+void TestEntryDocument::unsavedStateIsSaidOncePerChange()
+{
+    JournalFolder journal;
+    Entry entry(journal, Day, "morning\r\n"_ba);
+    QSignalSpy said(&entry.document, &EntryDocument::unsavedChanged);
+    const auto saidSoFar = [&] {
+        QList<bool> values;
+        for (const QList<QVariant> &call : said)
+            values.append(call.at(0).toBool());
+        return values;
+    };
+    entry.editor.type(u"a"_s);
+    entry.editor.type(u"b"_s);
+    QCOMPARE(saidSoFar(), (QList<bool>{true}));
+    QVERIFY(entry.document.saveNow());
+    QCOMPARE(saidSoFar(), (QList<bool>{true, false}));
+    OtherProgram::replaceByRename(journal.path(Day), "theirs\r\n"_ba);
+    entry.document.checkDisk();
+    QCOMPARE(entry.editor.reloads, 1);
+    QCOMPARE(saidSoFar(), (QList<bool>{true, false}));
+    entry.editor.type(u"c"_s);
+    QCOMPARE(saidSoFar(), (QList<bool>{true, false, true}));
 }
 
 QTEST_GUILESS_MAIN(TestEntryDocument)

@@ -17,6 +17,20 @@ QByteArray sj(const QString &text)
     return Cp932::encode(text).value();
 }
 
+// Bytes as a compressed picture holds them: no pattern, and here no NUL
+// either, so that only the share of odd characters can tell.
+QByteArray noise(int size)
+{
+    QByteArray bytes;
+    quint32 state = 2000'11'20;
+    while (bytes.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        if (const char b = char(state >> 24); b != '\0')
+            bytes.append(b);
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestEntryEncoding final : public QObject
@@ -26,6 +40,8 @@ class TestEntryEncoding final : public QObject
 private Q_SLOTS:
     void kind_data();
     void kind();
+    void looksLikeText_data();
+    void looksLikeText();
 };
 
 void TestEntryEncoding::kind_data()
@@ -82,6 +98,43 @@ void TestEntryEncoding::kind()
     const EntryText::Read read = EntryText::fromFile(bytes);
     QCOMPARE(read.encoding, kind);
     QCOMPARE(read.text, text);
+}
+
+void TestEntryEncoding::looksLikeText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("text");
+
+    const QByteArray sentence = sj(u"今日は晴れ。散歩に行った。\r\n"_s);
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ASCII") << "Dear diary,\r\nrain.\r\n"_ba << true;
+    QTest::newRow("code page 932") << sentence.repeated(20) << true;
+    QTest::newRow("UTF-8") << u"今日は晴れ。\n"_s.toUtf8().repeated(20) << true;
+    QTest::newRow("tabs and form feeds") << "a\tb\fc\td\r\n"_ba.repeated(10) << true;
+    QTest::newRow("old editor's end-of-file mark") << "memo\x1A"_ba << true;
+    QTest::newRow("one stray byte in a long text") << sentence.repeated(5) + "\x81" + sentence << true;
+    QTest::newRow("one control in ten characters") << "\x1B"
+                                                      "abcdefghi"_ba
+                                                   << true;
+    QTest::newRow("one control in nine characters") << "\x1B"
+                                                       "abcdefgh"_ba
+                                                    << false;
+    QTest::newRow("one NUL in a long text") << sentence.repeated(50) + '\0' << false;
+    QTest::newRow("PNG picture") << "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10"_ba + noise(400) << false;
+    QTest::newRow("data without NUL") << noise(4000) << false;
+    // Only the beginning of a long file is weighed; a NUL counts anywhere.
+    QTest::newRow("data after the weighed beginning")
+        << QByteArray(EntryText::BinarySampleChars, 'a') + noise(4000) << true;
+    QTest::newRow("NUL after the weighed beginning") << QByteArray(EntryText::BinarySampleChars, 'a') + '\0' << false;
+    QTest::newRow("UTF-8 full of C1 controls") << u"\u0085\u0091a"_s.toUtf8().repeated(10) << false;
+}
+
+void TestEntryEncoding::looksLikeText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, text);
+    const EntryText::Read read = EntryText::fromFile(bytes);
+    QCOMPARE(!read.binary, text);
 }
 
 QTEST_APPLESS_MAIN(TestEntryEncoding)

@@ -67,8 +67,8 @@ void TestKeptVersions::entryOf_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entry"); // empty: no copy of an entry
 
-    QTest::newRow("this program's side copy") << u"2000年11月20日 (ディスク上の版 2026-12-15 10.30.00).TXT"_s
-                                              << u"2000年11月20日"_s;
+    QTest::newRow("this program's side copy")
+        << u"2000年11月20日 (ディスク上の版 2026-12-15 10.30.00).TXT"_s << u"2000年11月20日"_s;
     QTest::newRow("a second side copy in the same second")
         << u"2000年11月20日 (ディスク上の版 2026-12-15 10.30.00 2).TXT"_s << u"2000年11月20日"_s;
     QTest::newRow("Syncthing") << u"2000年11月20日.sync-conflict-20261215-103000-ABCDEF1.TXT"_s << u"2000年11月20日"_s;
@@ -80,8 +80,7 @@ void TestKeptVersions::entryOf_data()
     QTest::newRow("Seafile") << u"旅行 (SFConflict me@example.com 2026-12-15-10-30-00).TXT"_s << u"旅行"_s;
     QTest::newRow("an entry") << u"2000年11月20日.TXT"_s << QString();
     QTest::newRow("an entry about conflicts") << u"競合分析 (conflicted copy).TXT"_s << QString();
-    QTest::newRow("a conflict of another kind of file") << u"notes.sync-conflict-20261215-103000-ABC.md"_s
-                                                        << QString();
+    QTest::newRow("a conflict of another kind of file") << u"notes.sync-conflict-20261215-103000-ABC.md"_s << QString();
     QTest::newRow("a mark with no entry before it") << u" (conflicted copy 2026-12-15).TXT"_s << QString();
 }
 

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void compare_data();
     void compare();
     void hugeMiddleIsShownWhole();
+    void compareTexts_data();
+    void compareTexts();
 };
 
 void TestLineDiff::compare_data()
@@ -49,6 +51,35 @@ void TestLineDiff::hugeMiddleIsShownWhole()
     QCOMPARE(lines.front().kind, LineDiff::Line::Same);
     QCOMPARE(lines[1], (LineDiff::Line{LineDiff::Line::Removed, u"old 0"_s}));
     QCOMPARE(lines.back(), (LineDiff::Line{LineDiff::Line::Added, u"new 2999"_s}));
+}
+
+void TestLineDiff::compareTexts_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("same") << u"a\nb\n"_s << u"a\nb\n"_s << u"  a\n  b\n"_s;
+    QTest::newRow("line appended after a final break") << u"a\n"_s << u"a\nb"_s << u"  a\n+ b\n"_s;
+    QTest::newRow("line appended with its break") << u"a\n"_s << u"a\nb\n"_s << u"  a\n+ b\n"_s;
+    QTest::newRow("final break added only") << u"a"_s << u"a\n"_s << u"  a\n"_s;
+    QTest::newRow("final break removed only") << u"朝\n夜\n"_s << u"朝\n夜"_s << u"  朝\n  夜\n"_s;
+    QTest::newRow("empty line before the final break counts") << u"a\n"_s << u"a\n\n"_s << u"  a\n+ \n"_s;
+    QTest::newRow("CR LF against LF") << u"a\r\nb\r\n"_s << u"a\nb"_s << u"  a\n  b\n"_s;
+    QTest::newRow("CR LF, a line changed") << u"a\r\nb\r\n"_s << u"a\r\nc\r\n"_s << u"  a\n- b\n+ c\n"_s;
+    QTest::newRow("from an empty text") << QString() << u"x\n"_s << u"+ x\n"_s;
+    QTest::newRow("to an empty text") << u"x\ny"_s << QString() << u"- x\n- y\n"_s;
+    QTest::newRow("both empty") << QString() << QString() << QString();
+    QTest::newRow("a lone break against nothing") << u"\n"_s << QString() << u"- \n"_s;
+    QTest::newRow("blank lines inside kept") << u"a\n\nb"_s << u"a\nb"_s << u"  a\n- \n  b\n"_s;
+}
+
+void TestLineDiff::compareTexts()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, shown);
+    QCOMPARE(LineDiff::toText(LineDiff::compareTexts(before, after)), shown);
 }
 
 QTEST_APPLESS_MAIN(TestLineDiff)
