@@ -22,6 +22,9 @@ namespace Quillory {
 
 class DatePicker;
 class EntryWindows;
+class GuideWindow;
+class StartHint;
+class WindowListMenu;
 class MainWindowPlacement;
 class HintDispatcher;
 class DateTreeView;
@@ -64,6 +67,9 @@ public:
     void WordWrapViewMenuItemClick();
     void TileWindowMenuItemClick();
     void CascadeWindowMenuItemClick();
+    void CloseAllWindowMenuItemClick();
+    void TemplatesViewMenuItemClick();
+    void GuideMenuItemClick();
     void CloseMenuItemClick();
     void AboutMenuItemClick();
     void BackUpFileMenuItemClick();
@@ -114,10 +120,13 @@ public:
     QAction *WordWrapViewMenuItem;
     QAction *SearchViewMenuItem;
     QAction *OnThisDayViewMenuItem;
+    QAction *TemplatesViewMenuItem;
     QMenu *WindowMenuItem;
     QAction *TileWindowMenuItem;
     QAction *CascadeWindowMenuItem;
+    QAction *CloseAllWindowMenuItem;
     QMenu *HelpMenuItem;
+    QAction *GuideMenuItem;
     QAction *AboutMenuItem;
 
     TreeImages *ImageList;
@@ -132,6 +141,8 @@ private:
     void buildLayout();
     void buildMenus();
     void bindHandlers();
+    // Every control within reach of Tab and of an Alt key.
+    void bindKeys();
     void readSettings();
     void shutDown();
     // Expands the node's parents, selects it and scrolls it into view.
@@ -147,6 +158,9 @@ private:
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;
+    StartHint *m_startHint = nullptr;
+    WindowListMenu *m_windowList = nullptr;
+    GuideWindow *m_guide = nullptr;
     QString m_startNotice;
 };
 
