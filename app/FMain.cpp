@@ -363,6 +363,16 @@ void TMainForm::bindKeys()
         connect(shortcut, &QShortcut::activated, this, [go] { ErrorBox::guard(go); });
         control->setToolTip(tip);
     };
+    // Qt's own Ctrl+Tab goes back and forth between the last two windows;
+    // these go round all of them, in the order they were opened.
+    const auto cycle = [this](QKeyCombination keys, void (QMdiArea::*step)()) {
+        auto *shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, ClientArea, step);
+    };
+    cycle(Qt::CTRL | Qt::Key_Tab, &QMdiArea::activateNextSubWindow);
+    cycle(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, &QMdiArea::activatePreviousSubWindow);
+    cycle(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, &QMdiArea::activatePreviousSubWindow);
+
     reach(Qt::ALT | Qt::Key_D, DateTimePicker, QStringLiteral("指定した日付の日記 (Alt+D)"),
           [this] { DateTimePicker->setFocus(Qt::ShortcutFocusReason); });
     reach(Qt::ALT | Qt::Key_Z, FontSizeEdit, QStringLiteral("文字の大きさ (Alt+Z)"), [this] {
@@ -376,6 +386,19 @@ void TMainForm::bindKeys()
             m_windows->bringForward(form);
     });
     SpeedButton->setToolTip(QStringLiteral("今日の日記を開きます (Alt+T)"));
+}
+
+bool TMainForm::focusNextPrevChild(bool next)
+{
+    // After the tree comes the entry being written, not the buttons Qt
+    // puts beside the menus for a maximised window.
+    if (next && TreeView->hasFocus()) {
+        if (auto *form = qobject_cast<TMemoForm *>(ClientArea->activeSubWindow())) {
+            form->Memo->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void TMainForm::readSettings()
