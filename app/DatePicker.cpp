@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QLocale>
+#include <QToolButton>
 
 namespace Quillory {
 

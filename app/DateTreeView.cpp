@@ -61,9 +61,9 @@ void DateTreeView::keyPressEvent(QKeyEvent *event)
 {
     // While a node's text is edited the editor has the keys, and Enter
     // commits the edit there; it never reaches this view.
-    const bool opens = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                        event->key() == Qt::Key_Space) &&
-                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != EditingState;
+    const bool opens =
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != EditingState;
     if (!opens) {
         QTreeView::keyPressEvent(event);
         return;

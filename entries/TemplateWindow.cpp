@@ -125,10 +125,11 @@ bool TemplateWindow::save()
             const QString bad = Cp932::unencodable(text);
             if (!bad.isEmpty()) {
                 edit(key)->setFocus(Qt::OtherFocusReason);
-                throw AppError(QStringLiteral("「%1」は設定ファイルに保存できない文字のため、F%2 の定型文を保存できません。"
-                                              "それらの文字を消してから保存してください")
-                                   .arg(bad)
-                                   .arg(key));
+                throw AppError(
+                    QStringLiteral("「%1」は設定ファイルに保存できない文字のため、F%2 の定型文を保存できません。"
+                                   "それらの文字を消してから保存してください")
+                        .arg(bad)
+                        .arg(key));
             }
         }
         for (int key = 1; key <= Keys; ++key) {

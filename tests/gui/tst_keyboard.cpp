@@ -169,8 +169,8 @@ void TestKeyboard::keyOnTreeOpensAsClick_data()
                                            << u"2000年11月21日"_s << QDate(2000, 11, 21);
     QTest::newRow("Space on a day") << int(Qt::Key_Space) << QStringList{u"2000年"_s, u"11月"_s, u"21日"_s}
                                     << u"2000年11月21日"_s << QDate(2000, 11, 21);
-    QTest::newRow("Enter on a month") << int(Qt::Key_Return) << QStringList{u"2000年"_s, u"11月"_s}
-                                      << u"2000年11月"_s << unchanged;
+    QTest::newRow("Enter on a month") << int(Qt::Key_Return) << QStringList{u"2000年"_s, u"11月"_s} << u"2000年11月"_s
+                                      << unchanged;
     QTest::newRow("Enter on a year") << int(Qt::Key_Return) << QStringList{u"2000年"_s} << u"2000年"_s << unchanged;
 }
 
@@ -240,8 +240,8 @@ void TestKeyboard::tabOrder()
     j.form->SpeedButton->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), j.form->SpeedButton);
 
-    const QList<QWidget *> expected{j.form->DateTimePicker, j.form->FontSizeEdit, j.form->SearchEdit,
-                                    j.form->TreeView, entryWindows(*j.form).first()->Memo};
+    const QList<QWidget *> expected{j.form->DateTimePicker, j.form->FontSizeEdit, j.form->SearchEdit, j.form->TreeView,
+                                    entryWindows(*j.form).first()->Memo};
     QList<QWidget *> reached;
     QWidget *at = j.form->SpeedButton;
     // The date field steps through its year, month and day before the
@@ -299,11 +299,9 @@ void TestKeyboard::windowList()
     j.form->OpenDateEntry(QDate(2000, 11, 20));
     j.form->OpenEntry(sj(u"旅行&散歩"_s));
     j.form->OpenDateEntry(QDate(2000, 11, 21));
-    QCOMPARE(j.windowList(),
-             (QStringList{u"  &1 2000年11月20日"_s, u"  &2 旅行&&散歩"_s, u"* &3 2000年11月21日"_s}));
+    QCOMPARE(j.windowList(), (QStringList{u"  &1 2000年11月20日"_s, u"  &2 旅行&&散歩"_s, u"* &3 2000年11月21日"_s}));
     j.form->OpenDateEntry(QDate(2000, 11, 20));
-    QCOMPARE(j.windowList(),
-             (QStringList{u"* &1 2000年11月20日"_s, u"  &2 旅行&&散歩"_s, u"  &3 2000年11月21日"_s}));
+    QCOMPARE(j.windowList(), (QStringList{u"* &1 2000年11月20日"_s, u"  &2 旅行&&散歩"_s, u"  &3 2000年11月21日"_s}));
     for (int day = 1; day <= 8; ++day)
         j.form->OpenDateEntry(QDate(2000, 12, day));
     const QStringList lines = j.windowList();
@@ -465,7 +463,8 @@ void TestKeyboard::guideOpens()
     QVERIFY(!guide->isModal());
     QVERIFY(guide->GuideText->isReadOnly());
     const QString text = guide->GuideText->toPlainText();
-    for (const QString &word : {u"F1〜F12"_s, u"$year"_s, u"Ctrl+F"_s, u"復旧用のコピー"_s, u"バックアップ"_s, u"名前の変更"_s})
+    for (const QString &word :
+         {u"F1〜F12"_s, u"$year"_s, u"Ctrl+F"_s, u"復旧用のコピー"_s, u"バックアップ"_s, u"名前の変更"_s})
         QVERIFY2(text.contains(word), qPrintable(word));
     // Asked again, the same window comes forward.
     guide->CloseButton->click();
