@@ -361,7 +361,10 @@ void TMainForm::bindKeys()
         auto *shortcut = new QShortcut(QKeySequence(keys), this);
         shortcut->setObjectName(control->objectName() + QStringLiteral("Shortcut"));
         connect(shortcut, &QShortcut::activated, this, [go] { ErrorBox::guard(go); });
-        control->setToolTip(tip);
+        // The tree's tooltips are the entries' first lines, and the frame
+        // shows its keys in its hint: only the toolbar's fields name theirs.
+        if (!tip.isEmpty())
+            control->setToolTip(tip);
     };
     // Qt's own Ctrl+Tab goes back and forth between the last two windows;
     // these go round all of them, in the order they were opened.
@@ -379,9 +382,8 @@ void TMainForm::bindKeys()
         FontSizeEdit->setFocus(Qt::ShortcutFocusReason);
         FontSizeEdit->selectAll();
     });
-    reach(Qt::ALT | Qt::Key_L, TreeView, QStringLiteral("日記の一覧 (Alt+L)"),
-          [this] { TreeView->setFocus(Qt::ShortcutFocusReason); });
-    reach(Qt::ALT | Qt::Key_E, ClientArea, QStringLiteral("日記のウィンドウ (Alt+E)"), [this] {
+    reach(Qt::ALT | Qt::Key_L, TreeView, QString(), [this] { TreeView->setFocus(Qt::ShortcutFocusReason); });
+    reach(Qt::ALT | Qt::Key_E, ClientArea, QString(), [this] {
         if (auto *form = qobject_cast<TMemoForm *>(ClientArea->activeSubWindow()))
             m_windows->bringForward(form);
     });
