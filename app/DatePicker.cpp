@@ -2,7 +2,10 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
+#include <QToolButton>
 
 namespace Quillory {
 
@@ -18,8 +21,32 @@ DatePicker::DatePicker(QWidget *parent)
     calendarWidget()->setLocale(japanese);
     // The calendar takes its first weekday from the locale it was made with.
     calendarWidget()->setFirstDayOfWeek(japanese.firstDayOfWeek());
+    putYearFirst();
     m_popup = calendarWidget()->window();
     m_popup->installEventFilter(this);
+}
+
+void DatePicker::putYearFirst()
+{
+    // Qt's bar reads "6月 2000": its month button stands before the year's.
+    // Moved behind the year, with 年 between them, it reads 2000年6月. The
+    // year's field, shown over its button while it is edited, follows the
+    // button wherever it stands.
+    QCalendarWidget *calendar = calendarWidget();
+    auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    auto *year = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    auto *bar = month ? qobject_cast<QHBoxLayout *>(month->parentWidget()->layout()) : nullptr;
+    if (!year || !bar || bar->indexOf(year) < 0)
+        return;
+    bar->removeWidget(month);
+    auto *yearMark = new QLabel(QStringLiteral("年"), month->parentWidget());
+    yearMark->setObjectName(QStringLiteral("YearMarkLabel"));
+    yearMark->setFont(year->font());
+    yearMark->setForegroundRole(QPalette::ButtonText);
+    yearMark->setPalette(year->palette());
+    const int after = bar->indexOf(year) + 1;
+    bar->insertWidget(after, yearMark);
+    bar->insertWidget(after + 1, month);
 }
 
 bool DatePicker::eventFilter(QObject *watched, QEvent *event)

@@ -24,6 +24,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The calendar's bar names the year first, as Japanese dates do.
+    void putYearFirst();
+
     QWidget *m_popup = nullptr;
 };
 

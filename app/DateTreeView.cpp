@@ -1,5 +1,6 @@
 #include "app/DateTreeView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace Quillory {
@@ -54,6 +55,28 @@ void DateTreeView::mouseReleaseEvent(QMouseEvent *event)
         if (viewport()->rect().contains(event->position().toPoint()))
             Q_EMIT treeClicked();
     }
+}
+
+void DateTreeView::keyPressEvent(QKeyEvent *event)
+{
+    // While a node's text is edited the editor has the keys, and Enter
+    // commits the edit there; it never reaches this view.
+    const bool opens =
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != EditingState;
+    if (!opens) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The keyboard's node is the one the person sees marked; make sure it
+    // is the selected one, which is what the click's command works on.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectedNode() != current)
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    if (!selectedNode().isValid())
+        return;
+    Q_EMIT treeClicked();
 }
 
 } // namespace Quillory

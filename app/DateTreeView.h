@@ -6,8 +6,10 @@ namespace Quillory {
 
 // The date tree's view. A click anywhere in it (on a node or on empty
 // space) is reported once the button is released, after the click has
-// selected what it selects; selecting from code or with the keyboard is no
-// click. A right click does not change the selection.
+// selected what it selects; Enter or Space on the node with the keyboard's
+// focus is reported the same way, so that a day opens from the keyboard as
+// it does with the mouse. Moving the selection, from code or with the
+// arrow keys, is no click. A right click does not change the selection.
 class DateTreeView final : public QTreeView
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_leftPressed = false;

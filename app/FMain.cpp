@@ -1,6 +1,7 @@
 #include "app/FMain.h"
 
 #include "about/FAbout.h"
+#include "about/GuideWindow.h"
 #include "app/DatePicker.h"
 #include "app/DateTreeView.h"
 #include "app/EntryWindows.h"
@@ -8,8 +9,10 @@
 #include "app/KeptVersionsWindow.h"
 #include "app/MainWindowPlacement.h"
 #include "app/MessageBar.h"
+#include "app/StartHint.h"
 #include "app/TreeImages.h"
 #include "app/WindowArrangement.h"
+#include "app/WindowListMenu.h"
 #include "app/backup/ArchiverSession.h"
 #include "app/core/CompareNodes.h"
 #include "app/core/EntryPreview.h"
@@ -21,6 +24,7 @@
 #include "app/search/SearchPane.h"
 #include "entries/FMemo.h"
 #include "entries/MemoEdit.h"
+#include "entries/TemplateWindow.h"
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
 #include "entries/core/ViewSettings.h"
@@ -50,6 +54,7 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -80,6 +85,7 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
     buildLayout();
     buildMenus();
     bindHandlers();
+    bindKeys();
 
     setWindowTitle(QStringLiteral("Quillory"));
 
@@ -243,6 +249,7 @@ void TMainForm::buildLayout()
     ClientArea->setBackground(palette().brush(QPalette::Dark));
     ClientArea->setActivationOrder(QMdiArea::CreationOrder);
     m_windows = std::make_unique<EntryWindows>(ClientArea, m_journal);
+    m_startHint = new StartHint(ClientArea);
 
     SearchResults = new SearchPane(central);
     SearchResults->hide();
@@ -300,11 +307,19 @@ void TMainForm::buildMenus()
     ViewMenuItem->addSeparator();
     KeptVersionsViewMenuItem =
         item(ViewMenuItem, QStringLiteral("KeptVersionsViewMenuItem"), QStringLiteral("残してある版の一覧(&K)..."));
+    ViewMenuItem->addSeparator();
+    TemplatesViewMenuItem =
+        item(ViewMenuItem, QStringLiteral("TemplatesViewMenuItem"), QStringLiteral("定型文の一覧(&T)..."));
     WindowMenuItem = menu(QStringLiteral("WindowMenuItem"), QStringLiteral("ウィンドウ(&W)"));
     TileWindowMenuItem = item(WindowMenuItem, QStringLiteral("TileWindowMenuItem"), QStringLiteral("並べて表示(&T)"));
     CascadeWindowMenuItem =
         item(WindowMenuItem, QStringLiteral("CascadeWindowMenuItem"), QStringLiteral("重ねて表示(&C)"));
+    WindowMenuItem->addSeparator();
+    CloseAllWindowMenuItem =
+        item(WindowMenuItem, QStringLiteral("CloseAllWindowMenuItem"), QStringLiteral("すべて閉じる(&A)"));
+    m_windowList = new WindowListMenu(WindowMenuItem, ClientArea, *m_windows);
     HelpMenuItem = menu(QStringLiteral("HelpMenuItem"), QStringLiteral("ヘルプ(&H)"));
+    GuideMenuItem = item(HelpMenuItem, QStringLiteral("GuideMenuItem"), QStringLiteral("使い方(&U)"));
     AboutMenuItem = item(HelpMenuItem, QStringLiteral("AboutMenuItem"), QStringLiteral("バージョン情報(&A)"));
 
     PopupMenu = new QMenu(this);
@@ -331,6 +346,9 @@ void TMainForm::bindHandlers()
     ErrorBox::connect(PreviousMatchViewMenuItem, &QAction::triggered, this, &TMainForm::PreviousMatchViewMenuItemClick);
     ErrorBox::connect(TileWindowMenuItem, &QAction::triggered, this, &TMainForm::TileWindowMenuItemClick);
     ErrorBox::connect(CascadeWindowMenuItem, &QAction::triggered, this, &TMainForm::CascadeWindowMenuItemClick);
+    ErrorBox::connect(CloseAllWindowMenuItem, &QAction::triggered, this, &TMainForm::CloseAllWindowMenuItemClick);
+    ErrorBox::connect(TemplatesViewMenuItem, &QAction::triggered, this, &TMainForm::TemplatesViewMenuItemClick);
+    ErrorBox::connect(GuideMenuItem, &QAction::triggered, this, &TMainForm::GuideMenuItemClick);
     ErrorBox::connect(AboutMenuItem, &QAction::triggered, this, &TMainForm::AboutMenuItemClick);
     ErrorBox::connect(DeleteNodeMenuItem, &QAction::triggered, this, &TMainForm::DeleteNodeMenuItemClick);
     ErrorBox::connect(EditNodeMenuItem, &QAction::triggered, this, &TMainForm::EditNodeMenuItemClick);
@@ -355,6 +373,67 @@ void TMainForm::bindHandlers()
         const QRect rect = TreeView->visualRect(TreeView->currentIndex());
         QToolTip::showText(TreeView->viewport()->mapToGlobal(rect.bottomLeft()), notice, TreeView);
     });
+}
+
+void TMainForm::bindKeys()
+{
+    // A flat button takes no Tab as designed; here every control does.
+    SpeedButton->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(SpeedButton, DateTimePicker);
+    setTabOrder(DateTimePicker, FontSizeEdit);
+    setTabOrder(FontSizeEdit, SearchEdit);
+    setTabOrder(SearchEdit, TreeView);
+
+    // The designed captions of the labels carry no access key, and stay as
+    // they are: the keys are bound here and named in the tooltips, and the
+    // labels name their controls to assistive tools.
+    Label->setBuddy(DateTimePicker);
+    FontSizeLabel->setBuddy(FontSizeEdit);
+    const auto reach = [this](QKeyCombination keys, QWidget *control, const QString &tip,
+                              const std::function<void()> &go) {
+        auto *shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setObjectName(control->objectName() + QStringLiteral("Shortcut"));
+        connect(shortcut, &QShortcut::activated, this, [go] { ErrorBox::guard(go); });
+        // The tree's tooltips are the entries' first lines, and the frame
+        // shows its keys in its hint: only the toolbar's fields name theirs.
+        if (!tip.isEmpty())
+            control->setToolTip(tip);
+    };
+    // Qt's own Ctrl+Tab goes back and forth between the last two windows;
+    // these go round all of them, in the order they were opened.
+    const auto cycle = [this](QKeyCombination keys, void (QMdiArea::*step)()) {
+        auto *shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, ClientArea, step);
+    };
+    cycle(Qt::CTRL | Qt::Key_Tab, &QMdiArea::activateNextSubWindow);
+    cycle(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, &QMdiArea::activatePreviousSubWindow);
+    cycle(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, &QMdiArea::activatePreviousSubWindow);
+
+    reach(Qt::ALT | Qt::Key_D, DateTimePicker, QStringLiteral("指定した日付の日記 (Alt+D)"),
+          [this] { DateTimePicker->setFocus(Qt::ShortcutFocusReason); });
+    reach(Qt::ALT | Qt::Key_Z, FontSizeEdit, QStringLiteral("文字の大きさ (Alt+Z)"), [this] {
+        FontSizeEdit->setFocus(Qt::ShortcutFocusReason);
+        FontSizeEdit->selectAll();
+    });
+    reach(Qt::ALT | Qt::Key_L, TreeView, QString(), [this] { TreeView->setFocus(Qt::ShortcutFocusReason); });
+    reach(Qt::ALT | Qt::Key_E, ClientArea, QString(), [this] {
+        if (auto *form = qobject_cast<TMemoForm *>(ClientArea->activeSubWindow()))
+            m_windows->bringForward(form);
+    });
+    SpeedButton->setToolTip(QStringLiteral("今日の日記を開きます (Alt+T)"));
+}
+
+bool TMainForm::focusNextPrevChild(bool next)
+{
+    // After the tree comes the entry being written, not the buttons Qt
+    // puts beside the menus for a maximised window.
+    if (next && TreeView->hasFocus()) {
+        if (auto *form = qobject_cast<TMemoForm *>(ClientArea->activeSubWindow())) {
+            form->Memo->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void TMainForm::readSettings()
@@ -542,6 +621,29 @@ void TMainForm::TileWindowMenuItemClick()
 void TMainForm::CascadeWindowMenuItemClick()
 {
     WindowArrangement::cascade(ClientArea);
+}
+
+void TMainForm::CloseAllWindowMenuItemClick()
+{
+    // Each closes as its close box would close it: it saves, and stays
+    // open when the save fails.
+    for (TMemoForm *form : m_windows->all())
+        form->close();
+}
+
+void TMainForm::TemplatesViewMenuItemClick()
+{
+    TemplateWindow window(this);
+    window.exec();
+}
+
+void TMainForm::GuideMenuItemClick()
+{
+    if (!m_guide)
+        m_guide = new GuideWindow(this);
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
 }
 
 void TMainForm::CloseMenuItemClick()

@@ -23,6 +23,9 @@ namespace Quillory {
 
 class DatePicker;
 class EntryWindows;
+class GuideWindow;
+class StartHint;
+class WindowListMenu;
 class MainWindowPlacement;
 class MessageBar;
 class HintDispatcher;
@@ -70,6 +73,9 @@ public:
     void PreviousMatchViewMenuItemClick();
     void TileWindowMenuItemClick();
     void CascadeWindowMenuItemClick();
+    void CloseAllWindowMenuItemClick();
+    void TemplatesViewMenuItemClick();
+    void GuideMenuItemClick();
     void CloseMenuItemClick();
     void AboutMenuItemClick();
     void BackUpFileMenuItemClick();
@@ -127,10 +133,13 @@ public:
     QAction *KeptVersionsViewMenuItem;
     QAction *NextMatchViewMenuItem;
     QAction *PreviousMatchViewMenuItem;
+    QAction *TemplatesViewMenuItem;
     QMenu *WindowMenuItem;
     QAction *TileWindowMenuItem;
     QAction *CascadeWindowMenuItem;
+    QAction *CloseAllWindowMenuItem;
     QMenu *HelpMenuItem;
+    QAction *GuideMenuItem;
     QAction *AboutMenuItem;
 
     TreeImages *ImageList;
@@ -140,11 +149,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildLayout();
     void buildMenus();
     void bindHandlers();
+    // Every control within reach of Tab and of an Alt key.
+    void bindKeys();
     void readSettings();
     void shutDown();
     // Expands the node's parents, selects it and scrolls it into view.
@@ -167,6 +179,9 @@ private:
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;
     KeptVersionsWindow *m_keptVersions = nullptr;
+    StartHint *m_startHint = nullptr;
+    WindowListMenu *m_windowList = nullptr;
+    GuideWindow *m_guide = nullptr;
     QString m_startNotice;
 };
 

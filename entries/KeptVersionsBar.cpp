@@ -9,7 +9,7 @@ namespace Quillory {
 KeptVersionsBar::KeptVersionsBar(QWidget *parent)
     : QFrame(parent)
     , MessageLabel(new QLabel(this))
-    , ShowButton(new QPushButton(QStringLiteral("ほかの版を見る(&E)..."), this))
+    , ShowButton(new QPushButton(QStringLiteral("ほかの版を見る(&B)..."), this))
 {
     setObjectName(QStringLiteral("KeptVersionsBar"));
     MessageLabel->setObjectName(QStringLiteral("MessageLabel"));

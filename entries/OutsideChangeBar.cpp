@@ -11,7 +11,7 @@ namespace Quillory {
 OutsideChangeBar::OutsideChangeBar(QWidget *parent)
     : QFrame(parent)
     , MessageLabel(new QLabel(this))
-    , DifferenceButton(new QPushButton(QStringLiteral("違いを表示(&D)"), this))
+    , DifferenceButton(new QPushButton(QStringLiteral("違いを表示(&I)"), this))
     , TakeDiskButton(new QPushButton(QStringLiteral("ディスク上の版にする(&R)"), this))
     , KeepOwnButton(new QPushButton(QStringLiteral("この画面の文章を残す(&K)"), this))
 {

@@ -224,6 +224,23 @@ void IniFile::writeText(QByteArrayView section, QByteArrayView key, QByteArrayVi
     });
 }
 
+void IniFile::removeText(QByteArrayView section, QByteArrayView key)
+{
+    if (const std::optional<ProfileFile> current = load()) {
+        const QList<QByteArray> names = current->keys(section);
+        if (std::none_of(names.cbegin(), names.cend(), [&](const QByteArray &name) {
+                return ProfileFile::sameName(name, key) || isContinuationOf(name, key);
+            }))
+            return;
+    }
+    edit([&](ProfileFile &file) {
+        for (const QByteArray &name : file.keys(section)) {
+            if (ProfileFile::sameName(name, key) || isContinuationOf(name, key))
+                file.removeKey(section, name);
+        }
+    });
+}
+
 QByteArray IniFile::readText(QByteArrayView section, QByteArrayView key) const
 {
     const std::optional<ProfileFile> file = load();

@@ -86,6 +86,9 @@ public:
     // The text written by writeText(), at most its first 2047 bytes; the
     // empty text when the key is missing.
     QByteArray readText(QByteArrayView section, QByteArrayView key) const;
+    // Removes a text written by writeText(), its continuation lines with
+    // it; a missing key leaves the file as it is (not even rewritten).
+    void removeText(QByteArrayView section, QByteArrayView key);
 
 private:
     // The file's contents: empty when it does not exist, nothing when it

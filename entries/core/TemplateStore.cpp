@@ -18,13 +18,26 @@ void TemplateStore::store(int virtualKey, QByteArrayView text)
     ini.writeText(SettingsKeys::Input, QByteArray::number(virtualKey), text);
 }
 
-std::optional<QByteArray> TemplateStore::filled(int virtualKey, QDate today)
+std::optional<QByteArray> TemplateStore::text(int virtualKey)
 {
     const IniFile ini(IniFile::settingsPath());
     const QByteArray name = QByteArray::number(virtualKey);
     if (!ini.sectionExists(SettingsKeys::Input) || !ini.valueExists(SettingsKeys::Input, name))
         return std::nullopt;
-    return TemplateText::fill(ini.readText(SettingsKeys::Input, name), today);
+    return ini.readText(SettingsKeys::Input, name);
+}
+
+void TemplateStore::clear(int virtualKey)
+{
+    IniFile ini(IniFile::settingsPath());
+    ini.removeText(SettingsKeys::Input, QByteArray::number(virtualKey));
+}
+
+std::optional<QByteArray> TemplateStore::filled(int virtualKey, QDate today)
+{
+    if (const std::optional<QByteArray> stored = text(virtualKey))
+        return TemplateText::fill(*stored, today);
+    return std::nullopt;
 }
 
 } // namespace Quillory

@@ -19,6 +19,14 @@ bool isTemplateKey(int virtualKey);
 // was there. AppError when the settings file cannot be written.
 void store(int virtualKey, QByteArrayView text);
 
+// The key's template as stored, placeholders and all; nothing when the
+// key holds none (an empty template is one).
+std::optional<QByteArray> text(int virtualKey);
+
+// Takes the key's template away: the key then inserts nothing and leaves
+// a selection alone. AppError when the settings file cannot be written.
+void clear(int virtualKey);
+
 // The key's template with $year, $month and $day filled in from today;
 // nothing when the key holds no template.
 std::optional<QByteArray> filled(int virtualKey, QDate today);

@@ -31,7 +31,7 @@ ENTRIES = recovery_trial.ENTRIES  # "19", "20" -> file name
 BOX_TITLE = r"^Quillory Version 1\.11$"
 SIDE_MARK = "(ディスク上の版 ".encode("utf-8")
 # The change bar's buttons, as the program names them to assistive tools.
-DIFFERENCE = "違いを表示(D)"
+DIFFERENCE = "違いを表示(I)"
 TAKE_DISK = "ディスク上の版にする(R)"
 KEEP_OWN = "この画面の文章を残す(K)"
 # What the notices above an entry's text say when another program changed,

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void textWrittenPlainly();
     void textRewrite_data();
     void textRewrite();
+    void textRemove_data();
+    void textRemove();
 
 private:
     void writeFile(const QByteArray &bytes) const;
@@ -569,6 +571,37 @@ void TestIniFile::textRewrite()
     ini.writeText("Input", "112", text);
     QCOMPARE(fileBytes(), after);
     QCOMPARE(ini.readText("Input", "112"), text);
+}
+
+void TestIniFile::textRemove_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("one line") << "[Input]\r\n112=a\r\n113=keep\r\n"_ba
+                              << "[Input]\r\n113=keep\r\n"_ba;
+    QTest::newRow("with its continuation lines") << "[Input]\r\n112=a\r\n112.2=b\r\n112.3.lf=c\r\n113=keep\r\n"_ba
+                                                 << "[Input]\r\n113=keep\r\n"_ba;
+    QTest::newRow("look-alike names kept") << "[Input]\r\n112=a\r\n1120=k\r\n112.1=k\r\n112.x=k\r\n"_ba
+                                           << "[Input]\r\n1120=k\r\n112.1=k\r\n112.x=k\r\n"_ba;
+    // The emptied section's line stays; a section without keys is none.
+    QTest::newRow("other section untouched") << "[Input]\r\n112=a\r\n[Other]\r\n112=k\r\n"_ba
+                                             << "[Input]\r\n[Other]\r\n112=k\r\n"_ba;
+    QTest::newRow("missing key leaves the bytes") << "[Input]\n113=keep\n"_ba
+                                                  << "[Input]\n113=keep\n"_ba;
+}
+
+void TestIniFile::textRemove()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
+    writeFile(before);
+    IniFile ini(m_path);
+    ini.removeText("Input", "112");
+    QCOMPARE(fileBytes(), after);
+    QVERIFY(!ini.valueExists("Input", "112"));
+    QCOMPARE(ini.readText("Input", "112"), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
