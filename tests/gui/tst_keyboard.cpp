@@ -16,6 +16,7 @@
 #include "entries/MemoEdit.h"
 #include "entries/OutsideChangeBar.h"
 #include "entries/TemplateWindow.h"
+#include "platform/Cp932.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,14 +87,14 @@ public:
     {
         QStringList out;
         for (TMemoForm *f : entryWindows(*form))
-            out.append(f->windowTitle());
+            out.append(Cp932::decode(f->Title()));
         return out;
     }
 
     QString activeTitle() const
     {
-        QMdiSubWindow *active = form->ClientArea->activeSubWindow();
-        return active ? active->windowTitle() : QString();
+        auto *active = qobject_cast<TMemoForm *>(form->ClientArea->activeSubWindow());
+        return active ? Cp932::decode(active->Title()) : QString();
     }
 
     // The Window menu's lines below its commands, as it shows them when
