@@ -401,13 +401,18 @@ void TMainForm::bindKeys()
     };
     // Qt's own Ctrl+Tab goes back and forth between the last two windows;
     // these go round all of them, in the order they were opened.
-    const auto cycle = [this](QKeyCombination keys, void (QMdiArea::*step)()) {
+    const auto onArea = [this](QKeyCombination keys, void (QMdiArea::*step)()) {
         auto *shortcut = new QShortcut(QKeySequence(keys), this);
         connect(shortcut, &QShortcut::activated, ClientArea, step);
     };
-    cycle(Qt::CTRL | Qt::Key_Tab, &QMdiArea::activateNextSubWindow);
-    cycle(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, &QMdiArea::activatePreviousSubWindow);
-    cycle(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, &QMdiArea::activatePreviousSubWindow);
+    onArea(Qt::CTRL | Qt::Key_Tab, &QMdiArea::activateNextSubWindow);
+    onArea(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, &QMdiArea::activatePreviousSubWindow);
+    onArea(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, &QMdiArea::activatePreviousSubWindow);
+    // An entry window's own close keys are the platform's: Ctrl+F4 is not
+    // among them on every desktop (X11 gives Ctrl+W alone). A second
+    // binding of a key the window has would make the key do nothing.
+    if (!QKeySequence::keyBindings(QKeySequence::Close).contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+        onArea(Qt::CTRL | Qt::Key_F4, &QMdiArea::closeActiveSubWindow);
 
     reach(Qt::ALT | Qt::Key_D, DateTimePicker, QStringLiteral("指定した日付の日記 (Alt+D)"),
           [this] { DateTimePicker->setFocus(Qt::ShortcutFocusReason); });

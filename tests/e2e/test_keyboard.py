@@ -98,6 +98,20 @@ class Keyboard(unittest.TestCase):
         self.assertEqual(self.journal.read("2000年11月18日.TXT"), b"eighteen")
         self.finish(s)
 
+    def test_ctrl_f4_closes_the_entry_in_front(self):
+        """Ctrl+F4 closes the entry window in front, which saves as its
+        close box does; whatever the desktop's own close keys are."""
+        s = self.start()
+        s.key("alt+t")
+        s.wait_title(self.main, "[2000年11月20日]")
+        s.wait_typing_goes_to("2000年11月20日")
+        s.type("closed by keys")
+        s.key("ctrl+F4")
+        wait_until(lambda: not s.controls("frame", "2000年11月20日（未保存）")
+                   and not s.controls("frame", "2000年11月20日"), "today's window to close")
+        self.assertEqual(self.journal.read("2000年11月20日.TXT"), b"closed by keys")
+        self.finish(s)
+
     def test_calendar_guide_and_templates_shown(self):
         s = self.start()
         s.key("alt+t")
