@@ -27,6 +27,25 @@ int errorOf(const QFileDevice &device, int savedErrno)
     return device.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
 }
 
+// Syncs the folder that holds the name; 0, or the system's error number.
+// A file system that cannot sync a folder (it says EINVAL or ENOTSUP) keeps
+// its names as it keeps them: there is nothing more to ask of it.
+int syncFolderOf(const QByteArray &name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArrayLiteral(".")
+                              : slash == 0 ? QByteArrayLiteral("/")
+                                           : name.first(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int e = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (e == EINVAL || e == ENOTSUP)
+        e = 0;
+    return e;
+}
+
 bool isRoot()
 {
     return ::geteuid() == 0;
@@ -291,6 +310,10 @@ bool AtomicFile::commit()
     }
     m_temporary.clear();
     m_replacedLink = link;
+    // The rename lives in the folder: until the folder reaches the disk, a
+    // power cut may bring the old name back, or none at all.
+    if (const int e = syncFolderOf(m_name); e != 0)
+        return fail(e, qt_error_string(e));
     return true;
 }
 

@@ -16,9 +16,11 @@ namespace Quillory {
 
 // Every file the journal keeps is replaced in one step: the new bytes go to
 // a temporary file beside the old one (<name>.XXXXXX), which is renamed over
-// it only once they are all on disk. A crash or a full disk leaves the old
-// file whole and no temporary file behind. A write that failed, at any
-// point up to the rename, is refused rather than renamed short.
+// it only once they are all on disk, and the folder is synced after the
+// rename, so that a power cut right after a save finds the new file at the
+// name. A crash or a full disk leaves the old file whole and no temporary
+// file behind. A write that failed, at any point up to the rename, is
+// refused rather than renamed short.
 //
 // This is the only place in the program that replaces a file, so the rules
 // for what stands at the name are here and nowhere else:

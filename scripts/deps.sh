@@ -11,7 +11,7 @@ run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
 test_pkgs=(xvfb xauth xdotool x11-utils faketime imagemagick python3 python3-xlib
            dbus-daemon at-spi2-core python3-pyatspi
            lhasa 7zip libarchive-tools jlha-utils ripgrep clang-format desktop-file-utils appstream
-           ibus ibus-mozc mozc-server libglib2.0-bin time locales)
+           ibus ibus-mozc mozc-server libglib2.0-bin time locales strace)
 package_pkgs=(debootstrap xvfb xauth xdotool imagemagick)
 
 case "${1:-run}" in

@@ -2,6 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +37,7 @@ private Q_SLOTS:
     void ownerKeptWhenRootWrites_data();
     void ownerKeptWhenRootWrites();
     void extendedAttributesKept();
+    void survivesAPowerCut();
 };
 
 namespace {
@@ -364,6 +370,54 @@ void TestAtomicFile::extendedAttributesKept()
     QVERIFY2(size >= 0, qPrintable(qt_error_string(errno)));
     got.truncate(size);
     QCOMPARE(got, value);
+}
+
+// What a power cut leaves depends on the order the system was told: the new
+// bytes synced, then the rename, then the folder that holds the rename
+// synced, all before the save says it is done. Read from the system calls
+// of a real save, under strace.
+void TestAtomicFile::survivesAPowerCut()
+{
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+        QSKIP("strace is missing: ./test installs it");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"entry.TXT"_s);
+    put(path, "old");
+    const QString log = dir.filePath(u"calls"_s);
+    QProcess save;
+    save.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s, u"trace=open,openat,fsync,fdatasync,rename,renameat,renameat2"_s,
+                        u"-o"_s, log, QStringLiteral(QUILLORY_SAVE_ONCE), path, u"new"_s});
+    QVERIFY(save.waitForFinished(30000));
+    if (save.exitCode() != 0 && !QFile::exists(log))
+        QSKIP(qPrintable(u"strace cannot trace here: "_s + QString::fromLocal8Bit(save.readAllStandardError())));
+    QCOMPARE(save.exitCode(), 0);
+    QCOMPARE(contents(path), "new"_ba);
+
+    QFile calls(log);
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    // The steps as they happened: which descriptor is the temporary file
+    // and which the folder, and when each was synced.
+    const QString folder = QFileInfo(path).absolutePath();
+    const QRegularExpression opened(uR"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\) = (\d+))re"_s);
+    const QRegularExpression synced(uR"re(f(?:data)?sync\((\d+)\) += 0)re"_s);
+    const QRegularExpression renamed(uR"re(rename(?:at2?)?\(.*"([^"]*)",.*"([^"]*)".*\) = 0)re"_s);
+    QHash<QString, QString> pathOf; // descriptor -> path, as last opened
+    QStringList steps;
+    for (const QString &line : QString::fromUtf8(calls.readAll()).split(u'\n')) {
+        if (const QRegularExpressionMatch m = opened.match(line); m.hasMatch()) {
+            pathOf[m.captured(2)] = m.captured(1);
+        } else if (const QRegularExpressionMatch m = synced.match(line); m.hasMatch()) {
+            const QString what = pathOf.value(m.captured(1));
+            steps.append(what == folder                 ? u"folder synced"_s
+                         : what.startsWith(path + u'.') ? u"new bytes synced"_s
+                                                        : u"synced "_s + what);
+        } else if (const QRegularExpressionMatch m = renamed.match(line); m.hasMatch()) {
+            steps.append(m.captured(2) == path && m.captured(1).startsWith(path + u'.') ? u"renamed"_s
+                                                                                        : u"renamed "_s + line);
+        }
+    }
+    QCOMPARE(steps, (QStringList{u"new bytes synced"_s, u"renamed"_s, u"folder synced"_s}));
 }
 
 QTEST_APPLESS_MAIN(TestAtomicFile)
