@@ -386,6 +386,11 @@ void TestAtomicFile::survivesAPowerCut()
     put(path, "old");
     const QString log = dir.filePath(u"calls"_s);
     QProcess save;
+    // The leak checker of a sanitized build cannot run under a tracer; the
+    // same writer is checked for leaks by the rest of this test.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+    save.setProcessEnvironment(environment);
     save.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s, u"trace=open,openat,fsync,fdatasync,rename,renameat,renameat2"_s,
                         u"-o"_s, log, QStringLiteral(QUILLORY_SAVE_ONCE), path, u"new"_s});
     QVERIFY(save.waitForFinished(30000));
