@@ -170,6 +170,15 @@ AtomicFile::Outcome EntryFiles::writeIf(const QString &path, QByteArrayView byte
     return AtomicFile::writeIf(path, bytes, stillWanted, nullptr, replacedLink);
 }
 
+namespace {
+
+// The end of a name sideCopyPath() gives: NAME (WHAT yyyy-MM-dd HH.mm.ss[ N]).TXT,
+// the time caught.
+const QString SideCopyShape =
+    QStringLiteral("\\([^()]+ (\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d)( \\d+)?\\)\\.txt$");
+
+} // namespace
+
 qsizetype EntryFiles::conflictMark(const QString &fileName)
 {
     // Only the whole shape a tool gives the other version counts, at the
@@ -190,8 +199,9 @@ qsizetype EntryFiles::conflictMark(const QString &fileName)
             "|_conflict-\\d{8}-\\d{6}(\\.[^.]*)?$"
             // Seafile: NAME (SFConflict ACCOUNT YYYY-MM-DD-HH-MM-SS).EXT
             "| ?\\(SFConflict [^()]*\\)(\\.[^.]*)?$"
-            // sideCopyPath(): NAME (WHAT yyyy-MM-dd HH.mm.ss[ N]).TXT
-            "| ?\\([^()]+ \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\)\\.txt$"),
+            // sideCopyPath()
+            "| ?")
+            + SideCopyShape,
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     // Every shape holds a parenthesis or the word "conflict": the names of
     // tens of thousands of days go by without the expression.
@@ -216,6 +226,18 @@ int EntryFiles::folderNumber(const QString &name, const QString &marker, int max
         return 0;
     const int n = digits.toInt();
     return n <= max ? n : 0;
+}
+
+std::optional<QDateTime> EntryFiles::sideCopyTime(const QString &fileName)
+{
+    static const QRegularExpression shape(SideCopyShape, QRegularExpression::CaseInsensitiveOption
+                                                             | QRegularExpression::UseUnicodePropertiesOption);
+    if (!fileName.contains(u'('))
+        return std::nullopt;
+    const QRegularExpressionMatch match = shape.match(fileName);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
 }
 
 QString EntryFiles::sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when)

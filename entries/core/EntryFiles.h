@@ -111,6 +111,10 @@ int folderNumber(const QString &name, const QString &marker, int max);
 // it, and is never the name of an entry, so no window opens it as one.
 QString sideCopyPath(const QString &entryPath, const QString &what, const QDateTime &when);
 
+// When a name is one sideCopyPath() gives, the time it names (invalid when
+// that is no time); nothing for any other name, a sync tool's included.
+std::optional<QDateTime> sideCopyTime(const QString &fileName);
+
 // Keeps a version of the entry found on disk beside it ("ディスク上の
 // 版", see sideCopyPath) when it meets another that is kept too, and
 // returns the copy's path. The bytes go as they are: whatever another

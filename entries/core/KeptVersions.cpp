@@ -7,11 +7,9 @@
 #include "platform/Cp932.h"
 #include "platform/FolderWalk.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -21,21 +19,6 @@ namespace Quillory {
 namespace {
 
 const QString Suffix = QStringLiteral(".txt");
-
-// The time a copy this program kept beside an entry names, "(… 2026-12-15
-// 10.30.00)"; a sync tool's names say less (a day at most), so its file's
-// time stands for it.
-QDateTime whenOf(const QString &fileName, KeptVersion::Kind kind, const QDateTime &fileTime)
-{
-    if (kind != KeptVersion::Kind::SideCopy)
-        return fileTime;
-    static const QRegularExpression stamp(QStringLiteral("(\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d)( \\d+)?\\)"));
-    const QRegularExpressionMatch match = stamp.match(fileName);
-    const QDateTime named = match.hasMatch()
-                                ? QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH.mm.ss"))
-                                : QDateTime();
-    return named.isValid() ? named : fileTime;
-}
 
 // A copy beside an entry in folder (relative to the journal, "" for the
 // journal folder itself), when the name is one.
@@ -51,25 +34,26 @@ std::optional<KeptVersion> besideEntry(const QString &folder, const QString &fil
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink())
         return std::nullopt;
-    // Only this program's copies end in the time they were made; a tool's
-    // mark in the name says nothing of who made it otherwise.
-    static const QRegularExpression ours(
-        QStringLiteral("\\([^()]+ \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\d+)?\\)\\.txt$"),
-        QRegularExpression::CaseInsensitiveOption);
+    // Only this program's copies name the time they were made; a sync
+    // tool's names say less (a day at most), so its file's time stands
+    // for it.
+    const std::optional<QDateTime> made = EntryFiles::sideCopyTime(fileName);
     KeptVersion version;
-    version.kind = ours.match(fileName).hasMatch() ? KeptVersion::Kind::SideCopy : KeptVersion::Kind::ConflictCopy;
+    version.kind = made ? KeptVersion::Kind::SideCopy : KeptVersion::Kind::ConflictCopy;
     version.title = *title;
-    version.when = whenOf(fileName, version.kind, info.lastModified());
+    version.when = made && made->isValid() ? *made : info.lastModified();
     version.bytes = info.size();
     version.path = path;
     return version;
 }
 
-// The copies of the recovery store; `wanted` picks the entries.
+// The recovery store's copies as versions: the copies left for later and
+// the discarded ones, for the entries `wanted` picks.
 template<typename Wanted>
-void fromStore(const RecoveryStore &store, const Wanted &wanted, QList<KeptVersion> &into)
+void fromStore(const QList<RecoveryStore::Stored> &left, const QList<RecoveryStore::Stored> &discarded,
+               const Wanted &wanted, QList<KeptVersion> &into)
 {
-    for (const RecoveryStore::Stored &stored : store.list()) {
+    for (const RecoveryStore::Stored &stored : left) {
         // This run's own copies follow open windows: they are the windows'
         // unsaved text, not another version.
         if (!stored.copy || RecoveryStore::isThisRun(stored.path) || !wanted(stored.copy->title))
@@ -77,7 +61,7 @@ void fromStore(const RecoveryStore &store, const Wanted &wanted, QList<KeptVersi
         into.append({KeptVersion::Kind::LeftForLater, stored.copy->title, stored.copy->written.toLocalTime(),
                      QFileInfo(stored.path).size(), stored.path, QDateTime()});
     }
-    for (const RecoveryStore::Stored &stored : store.listDiscarded()) {
+    for (const RecoveryStore::Stored &stored : discarded) {
         if (!stored.copy || !wanted(stored.copy->title))
             continue;
         const QDateTime until =
@@ -133,7 +117,8 @@ QList<KeptVersion> KeptVersions::forEntry(const RecoveryStore &store, QByteArray
     }
     const QByteArray wantedTitle = title.toByteArray();
     fromStore(
-        store, [&](const QByteArray &t) { return t == wantedTitle; }, found);
+        store.listOf(wantedTitle), store.listDiscardedOf(wantedTitle),
+        [&](const QByteArray &t) { return t == wantedTitle; }, found);
     newestFirst(found);
     return found;
 }
@@ -170,7 +155,7 @@ QList<KeptVersion> KeptVersions::all(const RecoveryStore &store)
         }
     }
     fromStore(
-        store, [](const QByteArray &) { return true; }, found);
+        store.list(), store.listDiscarded(), [](const QByteArray &) { return true; }, found);
     newestFirst(found);
     return found;
 }

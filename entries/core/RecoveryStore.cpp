@@ -54,12 +54,16 @@ const QString &RecoveryStore::runId()
     return id;
 }
 
-QString RecoveryStore::pathFor(const QByteArray &title) const
+QString RecoveryStore::nameOf(const QByteArray &title)
 {
     // The title's bytes may be anything a tree label holds: the name is
     // its hash, and the title itself is inside the copy.
-    const QByteArray hash = QCryptographicHash::hash(title, QCryptographicHash::Sha256).toHex().left(32);
-    return recoveryFolder() + u'/' + QString::fromLatin1(hash) + u'-' + runId() + Suffix;
+    return QString::fromLatin1(QCryptographicHash::hash(title, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString RecoveryStore::pathFor(const QByteArray &title) const
+{
+    return recoveryFolder() + u'/' + nameOf(title) + u'-' + runId() + Suffix;
 }
 
 bool RecoveryStore::isThisRun(const QString &path)
@@ -125,14 +129,14 @@ std::optional<RecoveryCopy> RecoveryStore::read(const QString &path)
     return RecoveryCopy::fromBytes(bytes);
 }
 
-QList<RecoveryStore::Stored> RecoveryStore::listIn(const QString &folder) const
+QList<RecoveryStore::Stored> RecoveryStore::listIn(const QString &folder, const QString &names) const
 {
     QList<Stored> found;
     if (!PrivateFolder::check(folder, m_root).usable())
         return found;
     const QDir dir(folder);
     const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
+        dir.entryInfoList({names + Suffix}, QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
     for (const QFileInfo &info : files)
         found.append({info.absoluteFilePath(), read(info.absoluteFilePath())});
     return found;
@@ -140,12 +144,23 @@ QList<RecoveryStore::Stored> RecoveryStore::listIn(const QString &folder) const
 
 QList<RecoveryStore::Stored> RecoveryStore::list() const
 {
-    return listIn(recoveryFolder());
+    return listIn(recoveryFolder(), QStringLiteral("*"));
 }
 
 QList<RecoveryStore::Stored> RecoveryStore::listDiscarded() const
 {
-    return listIn(discardedFolder());
+    return listIn(discardedFolder(), QStringLiteral("*"));
+}
+
+QList<RecoveryStore::Stored> RecoveryStore::listOf(const QByteArray &title) const
+{
+    // Only the title's own files are read: the names say whose they are.
+    return listIn(recoveryFolder(), nameOf(title) + QStringLiteral("-*"));
+}
+
+QList<RecoveryStore::Stored> RecoveryStore::listDiscardedOf(const QByteArray &title) const
+{
+    return listIn(discardedFolder(), nameOf(title) + QStringLiteral("-*"));
 }
 
 QDateTime RecoveryStore::discardedAt(const QString &path)

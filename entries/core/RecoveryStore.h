@@ -62,6 +62,12 @@ public:
     QList<Stored> list() const;
     // Every discarded copy still kept, oldest first.
     QList<Stored> listDiscarded() const;
+    // The same for one entry title's copies alone, found by their names
+    // without reading the others.
+    QList<Stored> listOf(const QByteArray &title) const;
+    QList<Stored> listDiscardedOf(const QByteArray &title) const;
+    // What starts the names of a title's copy files (in both folders).
+    static QString nameOf(const QByteArray &title);
     // When a discarded copy was discarded, from its name (its file's time
     // when the name does not say).
     static QDateTime discardedAt(const QString &path);
@@ -78,7 +84,9 @@ public:
     void purgeDiscarded(const QDateTime &now) const;
 
 private:
-    QList<Stored> listIn(const QString &folder) const;
+    // The copies in folder whose names match the wildcard names (without
+    // the suffix).
+    QList<Stored> listIn(const QString &folder, const QString &names) const;
 
     QString m_journal;
     QString m_root;

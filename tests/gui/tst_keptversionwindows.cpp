@@ -52,7 +52,7 @@ RecoveryCopy copyOf(const QString &text)
 QString leaveFromEarlierRun(const RecoveryStore &store, const QString &text)
 {
     QDir().mkpath(store.recoveryFolder());
-    const QString path = store.recoveryFolder() + u"/earlier-1-1.qrc"_s;
+    const QString path = store.recoveryFolder() + u'/' + RecoveryStore::nameOf(sj(DayName)) + u"-1-1.qrc"_s;
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(copyOf(text).toBytes());

@@ -30,10 +30,10 @@ RecoveryCopy copyOf(const QString &title, const QString &text, const QDateTime &
 }
 
 // A copy an earlier run left, under a run's name that is not this run's.
-QString leaveFromEarlierRun(const RecoveryStore &store, const RecoveryCopy &copy, const QString &name)
+QString leaveFromEarlierRun(const RecoveryStore &store, const RecoveryCopy &copy, const QString &run)
 {
     QDir().mkpath(store.recoveryFolder());
-    const QString path = store.recoveryFolder() + u'/' + name + u".qrc"_s;
+    const QString path = store.recoveryFolder() + u'/' + RecoveryStore::nameOf(copy.title) + u'-' + run + u".qrc"_s;
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(copy.toBytes());
@@ -113,8 +113,8 @@ void TestKeptVersions::versionsOfOneEntryAndOfTheJournal()
     QVERIFY(QFile::link(journal.path(u"11月/"_s + day + u" (ディスク上の版 2026-12-15 10.30.00).TXT"_s),
                         journal.path(day + u" (ディスク上の版 2026-12-15 11.00.00).TXT"_s)));
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    leaveFromEarlierRun(store, copyOf(day, u"later"_s, now.addSecs(-60)), u"a-1-1"_s);
-    const QString discarded = leaveFromEarlierRun(store, copyOf(day, u"thrown"_s, now.addSecs(-120)), u"b-2-2"_s);
+    leaveFromEarlierRun(store, copyOf(day, u"later"_s, now.addSecs(-60)), u"1-1"_s);
+    const QString discarded = leaveFromEarlierRun(store, copyOf(day, u"thrown"_s, now.addSecs(-120)), u"2-2"_s);
     QVERIFY(store.discard(discarded, now));
     // This run's copy is an open window's unsaved text, no other version.
     QVERIFY(store.write(copyOf(day, u"open window"_s, now)));
