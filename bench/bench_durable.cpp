@@ -7,11 +7,11 @@
 //   bench/bench_durable [saves, default 200]
 
 #include "bench/MachineLoad.h"
+#include "bench/Timing.h"
 #include "platform/AtomicFile.h"
 #include "platform/Machine.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -27,24 +27,15 @@ using namespace Quillory;
 
 namespace {
 
-struct Figures
-{
-    double median = 0;
-    double worst = 0;
-};
+using Timing::Figures;
 
+// A step that may fail, timed; failures are counted.
 Figures measure(int runs, const std::function<bool()> &step, int *failed)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+    return Timing::measure(runs, [&] {
         if (!step())
             ++*failed;
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
+    });
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "bench/JournalCorpus.h"
 #include "bench/MachineLoad.h"
+#include "bench/Timing.h"
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
 #include "entries/core/KeptVersions.h"
@@ -17,7 +18,6 @@
 #include "platform/Machine.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -34,24 +34,8 @@ constexpr int FirstYear = 1926;
 constexpr int Years = 100;
 constexpr int Planted = 50;
 
-struct Figures
-{
-    double median = 0;
-    double worst = 0;
-};
-
-Figures measure(int runs, const std::function<void()> &step)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
-}
+using Timing::Figures;
+using Timing::measure;
 
 void put(const QString &path, const QByteArray &bytes)
 {

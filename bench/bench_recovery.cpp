@@ -7,6 +7,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench/bench_recovery [runs, default 9]
 
+#include "bench/Timing.h"
 #include "entries/MemoEdit.h"
 #include "entries/core/RecoveryCopy.h"
 #include "entries/core/RecoveryStore.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -47,25 +47,12 @@ QString japanese(qsizetype bytes)
     return text;
 }
 
-struct Figures
-{
-    double median = 0;
-    double worst = 0;
-};
+using Timing::Figures;
 
+// Each run starts with the writing thread idle, as after a pause.
 Figures measure(int runs, const std::function<void()> &step)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        // Each run starts with the writing thread idle, as after a pause.
-        RecoveryStore::waitForWrites();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
+    return Timing::measure(runs, step, [] { RecoveryStore::waitForWrites(); });
 }
 
 } // namespace
