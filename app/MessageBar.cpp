@@ -1,5 +1,7 @@
 #include "app/MessageBar.h"
 
+#include "entries/NoticeLook.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -17,9 +19,7 @@ MessageBar::MessageBar(QWidget *parent)
     MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::ToolTipBase);
-    setForegroundRole(QPalette::ToolTipText);
+    NoticeLook::apply(this);
     MessageLabel->setWordWrap(true);
     MessageLabel->setTextFormat(Qt::PlainText);
     MessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

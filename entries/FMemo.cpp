@@ -5,6 +5,7 @@
 #include "entries/KeptVersionsDialog.h"
 #include "entries/MemoEdit.h"
 #include "entries/MemoIcon.h"
+#include "entries/NoticeLook.h"
 #include "entries/OutsideChangeBar.h"
 #include "entries/core/EntryText.h"
 #include "entries/core/TemplateStore.h"
@@ -47,9 +48,7 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &
     NoticeLabel->setWordWrap(true);
     NoticeLabel->setTextFormat(Qt::PlainText);
     NoticeLabel->setMargin(4);
-    NoticeLabel->setAutoFillBackground(true);
-    NoticeLabel->setBackgroundRole(QPalette::ToolTipBase);
-    NoticeLabel->setForegroundRole(QPalette::ToolTipText);
+    NoticeLook::apply(NoticeLabel);
     NoticeLabel->hide();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -1,5 +1,6 @@
 #include "entries/MemoEdit.h"
 
+#include "entries/NoticeLook.h"
 #include "entries/core/VirtualKey.h"
 #include "platform/Cp932.h"
 
@@ -32,9 +33,7 @@ MemoEdit::MemoEdit(QWidget *parent)
     PassingNotice->setTextFormat(Qt::PlainText);
     PassingNotice->setMargin(4);
     PassingNotice->setFrameShape(QFrame::Box);
-    PassingNotice->setAutoFillBackground(true);
-    PassingNotice->setBackgroundRole(QPalette::ToolTipBase);
-    PassingNotice->setForegroundRole(QPalette::ToolTipText);
+    NoticeLook::apply(PassingNotice);
     PassingNotice->hide();
     m_noticeTimer->setSingleShot(true);
     m_noticeTimer->setInterval(PassingNoticeMs);

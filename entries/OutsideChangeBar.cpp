@@ -1,5 +1,7 @@
 #include "entries/OutsideChangeBar.h"
 
+#include "entries/NoticeLook.h"
+
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +23,7 @@ OutsideChangeBar::OutsideChangeBar(QWidget *parent)
     TakeDiskButton->setObjectName(QStringLiteral("TakeDiskButton"));
     KeepOwnButton->setObjectName(QStringLiteral("KeepOwnButton"));
     setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::ToolTipBase);
-    setForegroundRole(QPalette::ToolTipText);
+    NoticeLook::apply(this);
     MessageLabel->setWordWrap(true);
     MessageLabel->setTextFormat(Qt::PlainText);
     // The buttons must never take the caret from the text by themselves.
