@@ -6,7 +6,7 @@
 #                            Debian root needs (scripts/prove-package.sh)
 set -euo pipefail
 
-run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
+run_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev libzstd-dev libgit2-dev
           zlib1g-dev fonts-noto-cjk qt6-translations-l10n librsvg2-bin dpkg-dev file)
 test_pkgs=(xvfb xauth xdotool x11-utils faketime imagemagick python3 python3-xlib
            dbus-daemon at-spi2-core python3-pyatspi
