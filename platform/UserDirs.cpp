@@ -43,6 +43,11 @@ QString UserDirs::config()
     return baseDir("XDG_CONFIG_HOME", QStringLiteral("/.config")) + QStringLiteral("/quillory");
 }
 
+QString UserDirs::data()
+{
+    return baseDir("XDG_DATA_HOME", QStringLiteral("/.local/share")) + QStringLiteral("/quillory");
+}
+
 QString UserDirs::runtime()
 {
     // A runtime folder that is not private is not the one the system made

@@ -19,6 +19,10 @@ QString cache();
 // $XDG_CONFIG_HOME/quillory (default ~/.config/quillory): what the
 // person writes by hand.
 QString config();
+// $XDG_DATA_HOME/quillory (default ~/.local/share/quillory): what the
+// program keeps for the person and cannot make again, such as the history
+// of every entry's versions.
+QString data();
 
 // Where runs of the program meet: the socket a later start asks through
 // and the lock when the state folder cannot hold it. $XDG_RUNTIME_DIR/quillory

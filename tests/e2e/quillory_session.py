@@ -136,7 +136,7 @@ class Session:
         if user is not None:
             os.chown(self.user_dirs.name, user.pw_uid, user.pw_gid)
         extra = {name: os.path.join(self.user_dirs.name, name)
-                 for name in ("XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME")}
+                 for name in ("XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME")}
         extra.update(env or {})
         env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS"):
