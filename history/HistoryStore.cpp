@@ -91,8 +91,8 @@ QByteArray hashOf(const QByteArray &bytes)
 QByteArray compress(const QByteArray &bytes)
 {
     QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), Qt::Uninitialized);
-    const size_t n = ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()),
-                                   CompressionLevel);
+    const size_t n =
+        ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), CompressionLevel);
     if (ZSTD_isError(n))
         return {};
     out.truncate(qsizetype(n));
@@ -139,8 +139,7 @@ QString HistoryStore::pathFor(const QString &journal)
 void HistoryStore::fail(const QString &what) const
 {
     const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-    throw AppError(QStringLiteral("履歴 %1 を%2できません（%3）")
-                       .arg(QDir::toNativeSeparators(m_file), what, why));
+    throw AppError(QStringLiteral("履歴 %1 を%2できません（%3）").arg(QDir::toNativeSeparators(m_file), what, why));
 }
 
 void HistoryStore::exec(const char *sql) const
@@ -216,8 +215,8 @@ void HistoryStore::rollback()
 
 std::optional<HistoryVersion> HistoryStore::newest(const QByteArray &title) const
 {
-    Statement s(m_db, (QByteArray(VersionColumns) + "WHERE v.title = ?1 ORDER BY v.time DESC, v.id DESC LIMIT 1")
-                          .constData());
+    Statement s(
+        m_db, (QByteArray(VersionColumns) + "WHERE v.title = ?1 ORDER BY v.time DESC, v.id DESC LIMIT 1").constData());
     if (!s.ok())
         fail(QStringLiteral("読むことが"));
     s.bind(1, title);
@@ -294,8 +293,7 @@ bool HistoryStore::markGone(const QByteArray &title, const QByteArray &path, con
 
 QList<HistoryVersion> HistoryStore::versions(const QByteArray &title) const
 {
-    Statement s(m_db,
-                (QByteArray(VersionColumns) + "WHERE v.title = ?1 ORDER BY v.time DESC, v.id DESC").constData());
+    Statement s(m_db, (QByteArray(VersionColumns) + "WHERE v.title = ?1 ORDER BY v.time DESC, v.id DESC").constData());
     if (!s.ok())
         fail(QStringLiteral("読むことが"));
     s.bind(1, title);

@@ -58,8 +58,7 @@ void TestHistoryStore::keepsEachContentOnce_data()
     QTest::newRow("the same bytes twice are one version") << QStringList{u"1:a"_s, u"1:a"_s} << u"1:a"_s << 1;
     QTest::newRow("back to an earlier text is a version, not a content")
         << QStringList{u"1:a"_s, u"1:b"_s, u"1:a"_s} << u"1:a,b,a"_s << 2;
-    QTest::newRow("two entries with the same text share it")
-        << QStringList{u"1:a"_s, u"2:a"_s} << u"1:a 2:a"_s << 1;
+    QTest::newRow("two entries with the same text share it") << QStringList{u"1:a"_s, u"2:a"_s} << u"1:a 2:a"_s << 1;
     QTest::newRow("gone, and gone again, is one deletion")
         << QStringList{u"1:a"_s, u"1:-"_s, u"1:-"_s} << u"1:-,a"_s << 1;
     QTest::newRow("the same text back after a deletion is a version")
