@@ -56,15 +56,32 @@ void MemoEdit::setText(const QString &text)
 
 void MemoEdit::reload(const QString &text)
 {
-    const int position = textCursor().position();
-    QTextCursor all(document());
-    all.beginEditBlock();
-    all.select(QTextCursor::Document);
-    all.insertText(text);
-    all.endEditBlock();
-    QTextCursor caret(document());
-    caret.setPosition(qMin(position, document()->characterCount() - 1));
-    setTextCursor(caret);
+    // Only the part that differs is replaced: the caret, the view and the
+    // lines around stay with their own text, so that typing goes on where
+    // it was when another program's lines come in above it.
+    const QString old = this->text();
+    const qsizetype shorter = qMin(old.size(), text.size());
+    qsizetype head = 0;
+    while (head < shorter && old.at(head) == text.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && old.at(old.size() - 1 - tail) == text.at(text.size() - 1 - tail))
+        ++tail;
+    // Never between the two halves of a surrogate pair.
+    if (head > 0 && old.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && old.at(old.size() - tail).isLowSurrogate())
+        --tail;
+    if (head == old.size() && head == text.size())
+        return;
+    QTextCursor changed(document());
+    changed.setPosition(int(head));
+    changed.setPosition(int(old.size() - tail), QTextCursor::KeepAnchor);
+    changed.beginEditBlock();
+    if (changed.hasSelection())
+        changed.removeSelectedText();
+    changed.insertText(text.mid(head, text.size() - head - tail));
+    changed.endEditBlock();
 }
 
 bool MemoEdit::modified() const

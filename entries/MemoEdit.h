@@ -27,7 +27,8 @@ public:
     // The text as the file holds it, and replacing it as a load does.
     QString text() const override;
     void setText(const QString &text) override;
-    // Replacing it as one step that undo takes back, the caret kept.
+    // Replacing it as one step that undo takes back; the caret stays with
+    // the text around it.
     void reload(const QString &text) override;
 
     bool modified() const override;

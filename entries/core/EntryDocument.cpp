@@ -4,6 +4,7 @@
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryWatch.h"
 #include "entries/core/KeptVersions.h"
+#include "entries/core/LineMerge.h"
 #include "entries/core/RecoveryKeeper.h"
 #include "platform/AppError.h"
 #include "platform/Cp932.h"
@@ -85,6 +86,7 @@ void EntryDocument::makeReadOnly(const QString &reason, ReasonShown shown)
 void EntryDocument::open()
 {
     m_store = EntryStore(m_title);
+    m_base.clear();
     if (m_title.isEmpty()) {
         // Nothing can be read or kept under no name: say so before any
         // typing is lost.
@@ -133,6 +135,7 @@ void EntryDocument::open()
             m_editor.setText(read.text);
         m_editor.setModified(false);
         m_encoding = read.encoding;
+        m_base = read.text;
         if (read.binary)
             showNotice(binaryNotice());
         else if (m_encoding == EntryEncoding::Utf8)
@@ -279,7 +282,13 @@ bool EntryDocument::saveNow()
     }
     if (!save(OnConflict::Ask))
         return false;
-    tell(QStringLiteral("%1 に保存しました。").arg(m_store.fileName()), true);
+    if (m_mergedInSave)
+        tell(QStringLiteral("ほかのプログラムも %1 を変更していました。変更した行がこの画面の変更と重ならないため、"
+                            "両方を合わせて保存しました。元に戻す（Ctrl+Z）で合わせる前の文章に戻せます。")
+                 .arg(m_store.fileName()),
+             true);
+    else
+        tell(QStringLiteral("%1 に保存しました。").arg(m_store.fileName()), true);
     return true;
 }
 
@@ -290,6 +299,7 @@ bool EntryDocument::save(OnConflict onConflict)
     keepRecoveryCopy();
     if (const QString refusal = unencodableRefusal(); !refusal.isEmpty())
         throw AppError(refusal);
+    m_mergedInSave = false;
     for (int look = 0; look < MaxLooks; ++look) {
         EntryStore::Disk disk = m_store.look(EntryFiles::MaxEditableBytes);
         switch (disk.kind) {
@@ -302,13 +312,36 @@ bool EntryDocument::save(OnConflict onConflict)
             break;
         case EntryStore::Disk::Changed: {
             Q_EMIT diskVersionRead(disk.path, disk.bytes);
-            if (EntryText::fromFile(disk.bytes).text == m_editor.text() || untouchedSinceVanished()) {
+            const EntryText::Read read = EntryText::fromFile(disk.bytes);
+            if (read.text == m_editor.text() || untouchedSinceVanished()) {
                 // The file holds this very text already, or it came back
                 // before the watch saw it, to a text nobody typed in: the
                 // version that came back is the newer one.
                 markSaved();
-                settle(disk);
+                settle(disk, read.text);
                 return true;
+            }
+            if (read.text == m_base) {
+                // Nothing of the text changed: the editor's text goes in.
+                m_encoding = read.encoding;
+                settle(disk, read.text);
+                break;
+            }
+            // Both changes kept without asking, as the watch would have
+            // kept them; a merge the file could not hold is left to the
+            // person (or to the side copy) as any other collision.
+            if (const std::optional<QString> merged = mergeWith(read);
+                merged && Cp932::unencodable(*merged).isEmpty()) {
+                if (*merged == read.text) {
+                    // Every change the editor holds is in that version
+                    // already: nothing is left to write.
+                    reload(read);
+                    settle(disk, read.text);
+                    return true;
+                }
+                takeMerged(*merged, read, disk);
+                m_mergedInSave = true;
+                break;
             }
             if (onConflict == OnConflict::Ask) {
                 offerChoice(std::move(disk));
@@ -331,6 +364,7 @@ bool EntryDocument::save(OnConflict onConflict)
             if (replacedLink)
                 ErrorBox::note(FileMessages::linkReplaced(m_store.fileName()));
             m_encoding = EntryEncoding::Cp932;
+            m_base = EntryText::toEditor(written);
             markSaved();
             rewatch();
             Q_EMIT saved(m_store.fileName(), written);
@@ -354,9 +388,10 @@ void EntryDocument::markSaved()
     m_keeper->forget(m_title);
 }
 
-void EntryDocument::settle(const EntryStore::Disk &disk)
+void EntryDocument::settle(const EntryStore::Disk &disk, const QString &text)
 {
     m_store.adopt(disk);
+    m_base = text;
     closeChoice();
     rewatch();
 }
@@ -370,6 +405,33 @@ void EntryDocument::reload(const EntryText::Read &read)
     reportUnsaved();
     m_encoding = read.encoding;
     m_vanishedText.reset();
+}
+
+std::optional<QString> EntryDocument::mergeWith(const EntryText::Read &read) const
+{
+    // A picture or other data under the entry's name is never mixed into
+    // the text.
+    if (read.binary)
+        return std::nullopt;
+    return LineMerge::merge(m_base, m_editor.text(), read.text);
+}
+
+void EntryDocument::takeMerged(const QString &merged, const EntryText::Read &read, const EntryStore::Disk &disk)
+{
+    m_vanishedText.reset();
+    m_editor.reload(merged);
+    // Still unsaved: the file holds only the other program's part.
+    m_editor.setModified(true);
+    m_encoding = read.encoding;
+    settle(disk, read.text);
+    m_keeper->changed();
+}
+
+QString EntryDocument::mergedNotice(const QString &path) const
+{
+    return QStringLiteral("ほかのプログラムが %1 を変更しました。変更した行がこの画面の変更と重ならないため、"
+                          "両方を合わせました。元に戻す（Ctrl+Z）で合わせる前の文章に戻せます。")
+        .arg(path);
 }
 
 void EntryDocument::offerChoice(EntryStore::Disk disk)
@@ -426,15 +488,37 @@ void EntryDocument::checkDisk()
             showNotice(QString());
         if (m_editor.modified())
             markSaved();
-        settle(disk);
+        settle(disk, read.text);
         return;
     }
     if (m_editor.modified() && !untouchedSinceVanished()) {
-        offerChoice(std::move(disk));
-        return;
+        if (read.text == m_base) {
+            // The other program changed nothing of the text (another
+            // encoding, other line breaks): the editor's changes stand.
+            m_encoding = read.encoding;
+            settle(disk, read.text);
+            return;
+        }
+        const std::optional<QString> merged = mergeWith(read);
+        if (!merged) {
+            offerChoice(std::move(disk));
+            return;
+        }
+        if (*merged != read.text) {
+            takeMerged(*merged, read, disk);
+            QString notice = mergedNotice(disk.path);
+            if (m_encoding == EntryEncoding::Utf8)
+                notice += utf8Notice();
+            // It stays: the change came while the person was typing, and
+            // the next key would take a fading notice away unread.
+            tell(notice, false);
+            return;
+        }
+        // Every change the editor holds is in that version already: it is
+        // taken as any outside change is.
     }
     reload(read);
-    settle(disk);
+    settle(disk, read.text);
     QString notice = QStringLiteral("ほかのプログラムが %1 を書き換えたため、読み込み直しました。"
                                     "元に戻す（Ctrl+Z）で前の文章に戻せます。")
                          .arg(disk.path);
@@ -479,7 +563,7 @@ void EntryDocument::takeDiskVersion()
     }
     reload(read);
     m_keeper->forget(m_title);
-    settle(disk);
+    settle(disk, read.text);
     if (!kept.isEmpty()) {
         tell(QStringLiteral("ディスク上の版を読み込みました。この画面にあった文章は、元に戻す（Ctrl+Z）で戻せます。"
                             "%1 日間は「表示」→「残してある版の一覧」からも開けます。")
@@ -494,13 +578,16 @@ void EntryDocument::keepOwnVersion()
     if (!m_offered)
         return;
     EntryStore::Disk disk = m_store.look(EntryFiles::MaxEditableBytes);
-    if (disk.kind != EntryStore::Disk::Changed || EntryText::fromFile(disk.bytes).text == m_editor.text()) {
+    const QString theirs = EntryText::fromFile(disk.bytes).text;
+    if (disk.kind != EntryStore::Disk::Changed || theirs == m_editor.text()) {
         checkDisk();
         return;
     }
     Q_EMIT diskVersionRead(disk.path, disk.bytes);
     const QString side = EntryFiles::keepDiskVersion(disk.path, disk.bytes, QDateTime::currentDateTime());
-    settle(disk);
+    // The editor's text stands against that version from now on: a later
+    // change to it is merged as if the editor had started from it.
+    settle(disk, theirs);
     tell(QStringLiteral("ディスク上の版を %1 として残しました。この画面の文章は、閉じるときに %2 へ保存します。")
              .arg(shown(side), shown(disk.path)),
          false);

@@ -29,8 +29,11 @@ class RecoveryKeeper;
 // Other programs may change the file meanwhile (another editor, a sync
 // tool). The document watches it and looks again before every save: a text
 // without unsaved changes takes the new version (undo brings the old one
-// back); one with unsaved changes is offered a choice, and a save that
-// cannot ask (the program ending) keeps the other version beside the entry.
+// back). One with unsaved changes takes the other program's changes beside
+// its own when the two touch different lines (merged against the version
+// the editor started from; undo takes the merge back); when they collide,
+// a choice is offered, and a save that cannot ask (the program ending)
+// keeps the other version beside the entry.
 class EntryDocument final : public QObject
 {
     Q_OBJECT
@@ -78,12 +81,14 @@ public:
     void textChanged();
     void modificationChanged(bool modified);
 
-    // Saves the text after a look at the file. False when a choice is
-    // offered first; AppError when no place takes the text, or when it
+    // Saves the text after a look at the file; another program's version
+    // found there is merged in first when the two touch different lines.
+    // False when a choice is offered first; AppError when no place takes the text, or when it
     // holds characters the journal cannot hold.
     bool save(OnConflict onConflict);
     // Ctrl+S: the text saved now, as closing would save it, and said in a
-    // notice that goes at the next change. False when it was not saved: a
+    // notice that goes at the next change (with another program's changes
+    // merged in, if they were). False when it was not saved: a
     // choice is offered first, or the text cannot be saved at all.
     bool saveNow();
     // When the text holds characters code page 932 cannot hold, says which
@@ -175,9 +180,18 @@ private:
     // Puts a text read from the file into the editor as one step that undo
     // takes back; the text has no unsaved changes afterwards.
     void reload(const EntryText::Read &read);
-    // The version found on disk is the one known from now on: whatever it
-    // asked of the person is settled, and the watch follows its file.
-    void settle(const EntryStore::Disk &disk);
+    // The version found on disk, which holds text, is the one known from
+    // now on: whatever it asked of the person is settled, the editor's own
+    // changes are merged against it, and the watch follows its file.
+    void settle(const EntryStore::Disk &disk, const QString &text);
+    // The editor's unsaved text and another program's version merged
+    // against the version the editor started from; nothing when they
+    // collide or the other version is no text.
+    std::optional<QString> mergeWith(const EntryText::Read &read) const;
+    // Puts a merged text into the editor as one step that undo takes back,
+    // as unsaved changes, and settles on the other program's version.
+    void takeMerged(const QString &merged, const EntryText::Read &read, const EntryStore::Disk &disk);
+    QString mergedNotice(const QString &path) const;
     void offerChoice(EntryStore::Disk disk);
     void closeChoice();
     // Whether the editor holds just the text it had when another program
@@ -201,6 +215,13 @@ private:
     EntryWatch *m_watch;
     // The version on disk the choice is about.
     std::optional<EntryStore::Disk> m_offered;
+    // The text the editor's own changes are made against: what the file
+    // held when it was last read or written (nothing for a new entry).
+    // Another program's version is merged against it; it lives only as
+    // long as the document.
+    QString m_base;
+    // The last save took another program's changes in first.
+    bool m_mergedInSave = false;
     EntryEncoding::Kind m_encoding = EntryEncoding::Cp932;
     // The text of an editor without changes of its own when its file was
     // deleted outside. Should the file come back (a sync tool making it

@@ -18,8 +18,9 @@ public:
     virtual QString text() const = 0;
     // Puts in a text as a load does: undo cannot take it back.
     virtual void setText(const QString &text) = 0;
-    // Replaces the whole text as one step that undo takes back, the caret
-    // left where it was as far as the new text reaches.
+    // Replaces the whole text as one step that undo takes back. The caret
+    // stays with the text around it where that did not change (typing
+    // goes on in its place when lines above it came in or went).
     virtual void reload(const QString &text) = 0;
 
     // Whether the text holds changes the file does not have.

@@ -147,6 +147,7 @@ public:
 
 private Q_SLOTS:
     void windowWithoutChangesTakesTheNewText();
+    void changesOnOtherLinesAreMergedWithUndo();
     void closeBoxWaitsForTheChoice();
     void programEndKeepsBothVersions();
     void barButtonsAnswerTheChoice_data();
@@ -191,6 +192,43 @@ void TestOutside::windowWithoutChangesTakesTheNewText()
     QVERIFY(!noticeShown(entry));
     QVERIFY(closeWindow(entry));
     QCOMPARE(journal.read(InMonth), sj(u"雨のち晴れ\r\n!"_s));
+    QVERIFY(journal.errors.isEmpty());
+}
+
+// Another program's change on other lines than the window's typing is
+// merged into the window as one step of its undo history: undo gives back
+// exactly the text before it, the merged text stays unsaved, and the
+// close saves it.
+void TestOutside::changesOnOtherLinesAreMergedWithUndo()
+{
+    JournalFolder journal;
+    journal.write(InMonth, sj(u"朝\r\n昼\r\n夜\r\n"_s));
+    TMainForm form(journal.root());
+    TMemoForm *entry = openDay(form);
+    typeAtEnd(entry, u"メモ"_s);
+    const QString mine = u"朝\n昼\n夜\nメモ"_s;
+    QCOMPARE(entry->Memo->text(), mine);
+    OtherProgram::replaceByRename(journal.path(InMonth), sj(u"朝は晴れ\r\n昼\r\n夜\r\n"_s));
+
+    const QString merged = u"朝は晴れ\n昼\n夜\nメモ"_s;
+    QTRY_COMPARE_WITH_TIMEOUT(entry->Memo->text(), merged, 5000);
+    QVERIFY(!barShown(entry));
+    QVERIFY(noticeShown(entry));
+    QVERIFY(entry->NoticeLabel->text().contains(InMonth));
+    QVERIFY(entry->NoticeLabel->text().contains(u"Ctrl+Z"_s));
+    QVERIFY(entry->Memo->modified());
+    QVERIFY(entry->windowTitle().endsWith(TMemoForm::UnsavedMark));
+    // The caret stays after the typing, where the person goes on.
+    QCOMPARE(entry->Memo->textCursor().position(), int(merged.size()));
+
+    entry->Memo->undo();
+    QCOMPARE(entry->Memo->text(), mine);
+    QVERIFY(entry->Memo->modified());
+    entry->Memo->redo();
+    QCOMPARE(entry->Memo->text(), merged);
+    QVERIFY(closeWindow(entry));
+    QCOMPARE(journal.read(InMonth), sj(u"朝は晴れ\r\n昼\r\n夜\r\nメモ"_s));
+    QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
     QVERIFY(journal.errors.isEmpty());
 }
 

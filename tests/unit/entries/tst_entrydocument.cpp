@@ -1,7 +1,8 @@
 // An open entry beside other programs, without a window: files changed,
 // replaced, deleted or made by another program while the entry is open,
-// the choice offered when the text holds unsaved changes, UTF-8 files from
-// other editors and sync tools' conflict files.
+// changes on other lines merged with the unsaved text, the choice offered
+// when they collide, UTF-8 files from other editors and sync tools'
+// conflict files.
 
 #include "entries/core/EntryDocument.h"
 #include "entries/core/EntryEditor.h"
@@ -59,6 +60,7 @@ public:
     void reload(const QString &text) override
     {
         ++reloads;
+        beforeReloads.append(m_text);
         m_text = text;
         setModified(true);
         m_document->textChanged();
@@ -89,6 +91,8 @@ public:
     }
 
     int reloads = 0;
+    // What undo of each reload brings back.
+    QStringList beforeReloads;
 
 private:
     EntryDocument *m_document = nullptr;
@@ -169,7 +173,7 @@ public:
     Q_ENUM(Change)
     // Who looks at the file first: the watch, a close (a save that may
     // ask) or the program's end (a save that cannot).
-    enum class Look { Watch, Close, End };
+    enum class Look { Watch, Close, End, CtrlS };
     Q_ENUM(Look)
     // What is done with the choice offered.
     enum class Answer { KeepOwn, TakeDisk, CloseWithoutDeciding, EndWithoutDeciding, Difference };
@@ -187,6 +191,13 @@ private Q_SLOTS:
     void unsavedTextIsOfferedAChoice_data();
     void unsavedTextIsOfferedAChoice();
     void saveLooksRightBeforeWriting();
+    void changesOnOtherLinesAreMerged_data();
+    void changesOnOtherLinesAreMerged();
+    void collidingChangesKeepTheChoice_data();
+    void collidingChangesKeepTheChoice();
+    void changesAlreadyInTheNewVersion();
+    void mergeStartsFromTheLastVersionKnown_data();
+    void mergeStartsFromTheLastVersionKnown();
     void deletedOutsideKeepsTheText_data();
     void deletedOutsideKeepsTheText();
     void deletedThenMadeAgain_data();
@@ -424,6 +435,243 @@ void TestEntryDocument::saveLooksRightBeforeWriting()
     QCOMPARE(entry.editor.text(), u"morning mine"_s);
     QVERIFY(entry.editor.modified());
     QVERIFY(entry.savedPaths.isEmpty());
+}
+
+// The file's lines as an entry file holds them: code page 932, CR LF.
+QByteArray fileOf(const QString &text)
+{
+    QString crlf = text;
+    crlf.replace(u"\n"_s, u"\r\n"_s);
+    return sj(crlf);
+}
+
+const QString Five = u"朝は晴れ\n昼は曇り\n夕方から雨\n夜は本を読んだ\n寝る"_s;
+
+void TestEntryDocument::changesOnOtherLinesAreMerged_data()
+{
+    QTest::addColumn<Look>("first"); // who finds the other program's version
+    QTest::addColumn<QString>("mine"); // the editor's text, typed over Five
+    QTest::addColumn<QByteArray>("theirs");
+    QTest::addColumn<QString>("merged");
+    const QString mine = u"朝は快晴\n昼は曇り\n夕方から雨\n夜は本を読んだ\n寝る"_s;
+    const QByteArray theirs = fileOf(u"朝は晴れ\n昼は曇り\n夕方から雨\n夜は映画を観た\n寝る"_s);
+    const QString merged = u"朝は快晴\n昼は曇り\n夕方から雨\n夜は映画を観た\n寝る"_s;
+    QTest::newRow("seen by the watch") << Look::Watch << mine << theirs << merged;
+    QTest::newRow("found by Ctrl+S") << Look::CtrlS << mine << theirs << merged;
+    QTest::newRow("found at the close") << Look::Close << mine << theirs << merged;
+    QTest::newRow("found at the program's end") << Look::End << mine << theirs << merged;
+    QTest::newRow("lines added at the start and the end, seen by the watch")
+        << Look::Watch << u"起きた\n"_s + Five << fileOf(Five + u"\nおやすみ"_s)
+        << u"起きた\n"_s + Five + u"\nおやすみ"_s;
+    QTest::newRow("UTF-8 from another editor, seen by the watch")
+        << Look::Watch << mine << u"朝は晴れ\n昼は曇り\n夕方から雨\n夜は映画を観た\n寝る"_s.toUtf8() << merged;
+    QTest::newRow("UTF-8 from another editor, found at the close")
+        << Look::Close << mine << u"朝は晴れ\n昼は曇り\n夕方から雨\n夜は映画を観た\n寝る"_s.toUtf8() << merged;
+}
+
+// Another program's changes on other lines than the editor's are taken
+// beside them, as one step that undo takes back; the text stays unsaved
+// until the window saves it, and no side copy is needed.
+void TestEntryDocument::changesOnOtherLinesAreMerged()
+{
+    QFETCH(Look, first);
+    QFETCH(QString, mine);
+    QFETCH(QByteArray, theirs);
+    QFETCH(QString, merged);
+    JournalFolder journal;
+    Entry entry(journal, InMonth, fileOf(Five));
+    entry.editor.retype(mine);
+    QVERIFY(entry.document.keepRecoveryCopy());
+    OtherProgram::replaceByRename(journal.path(InMonth), theirs);
+
+    switch (first) {
+    case Look::Watch:
+        QTRY_COMPARE_WITH_TIMEOUT(entry.editor.text(), merged, 5000);
+        QVERIFY(entry.notice.contains(InMonth));
+        QVERIFY(entry.notice.contains(u"両方を合わせました"_s));
+        QVERIFY(entry.notice.contains(u"Ctrl+Z"_s));
+        // It stays while the person types on.
+        QVERIFY(!entry.fades);
+        entry.editor.type(QString());
+        QVERIFY(!entry.notice.isEmpty());
+        break;
+    case Look::CtrlS:
+        QVERIFY(entry.document.saveNow());
+        QVERIFY(entry.notice.contains(u"両方を合わせて保存しました"_s));
+        QVERIFY(entry.notice.contains(u"Ctrl+Z"_s));
+        break;
+    case Look::Close:
+        QVERIFY(entry.document.save(EntryDocument::OnConflict::Ask));
+        break;
+    case Look::End:
+        QVERIFY(entry.document.save(EntryDocument::OnConflict::KeepBoth));
+        break;
+    default:
+        QFAIL("a look the test does not know");
+    }
+    QCOMPARE(entry.editor.text(), merged);
+    QVERIFY(!entry.document.hasChoice());
+    QVERIFY(entry.offeredFor.isEmpty());
+    // One step, and undo brings back exactly the text before it.
+    QCOMPARE(entry.editor.reloads, 1);
+    QCOMPARE(entry.editor.beforeReloads, QStringList{mine});
+    if (first == Look::Watch) {
+        QVERIFY(entry.editor.modified());
+        QVERIFY(entry.document.isUnsaved());
+        QCOMPARE(journal.read(InMonth), theirs);
+        // The recovery copy follows the merged text.
+        QVERIFY(entry.document.keepRecoveryCopy());
+        const std::optional<RecoveryCopy> copy = recoveryCopyAt(entry.document.recoveryCopyPath());
+        QVERIFY(copy);
+        QCOMPARE(copy->text, merged);
+        QVERIFY(entry.document.save(EntryDocument::OnConflict::Ask));
+    }
+    QVERIFY(!entry.document.isUnsaved());
+    QCOMPARE(journal.read(InMonth), fileOf(merged));
+    QCOMPARE(entry.savedBytes, QByteArrayList{fileOf(merged)});
+    QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
+    QVERIFY(journal.errors.isEmpty());
+}
+
+void TestEntryDocument::collidingChangesKeepTheChoice_data()
+{
+    QTest::addColumn<Look>("first");
+    QTest::addColumn<QByteArray>("start"); // the file when the entry opens; none when empty
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QByteArray>("theirs");
+    const QByteArray five = fileOf(Five);
+    const QString firstLine = u"朝は快晴\n昼は曇り\n夕方から雨\n夜は本を読んだ\n寝る"_s;
+    const QByteArray secondLine = fileOf(u"朝は晴れ\n昼は晴れ\n夕方から雨\n夜は本を読んだ\n寝る"_s);
+    for (const Look look : {Look::Watch, Look::Close, Look::End}) {
+        const char *by = look == Look::Watch ? "watch" : look == Look::Close ? "close" : "program's end";
+        QTest::addRow("same line, %s", by)
+            << look << five << firstLine << fileOf(u"朝は雨\n昼は曇り\n夕方から雨\n夜は本を読んだ\n寝る"_s);
+        // With no line between the two changes the order of the lines is
+        // not known: the person decides.
+        QTest::addRow("adjacent lines, %s", by) << look << five << firstLine << secondLine;
+        QTest::addRow("a new day's file both wrote, %s", by) << look << QByteArray() << u"mine"_s << "theirs"_ba;
+        // Control characters in most of it: a picture or other data, never
+        // merged into the text even where its lines are others.
+        QTest::addRow("no text on disk, %s", by)
+            << look << five << firstLine << (Five + u"\n"_s + QString(40, QChar(0x85))).toUtf8();
+    }
+    // Merged, the text would hold characters the file cannot: a save
+    // waits for the person (or keeps the other version beside).
+    const QByteArray emoji = (u"朝は晴れ\n昼は曇り\n夕方から雨\n夜は本を読んだ\n寝る😀"_s).toUtf8();
+    QTest::newRow("merge the file cannot hold, close") << Look::Close << five << firstLine << emoji;
+    QTest::newRow("merge the file cannot hold, program's end") << Look::End << five << firstLine << emoji;
+}
+
+// Changes that collide keep what the window did before merges: the choice
+// is offered, the close waits for it, the program's end keeps both.
+void TestEntryDocument::collidingChangesKeepTheChoice()
+{
+    QFETCH(Look, first);
+    QFETCH(QByteArray, start);
+    QFETCH(QString, mine);
+    QFETCH(QByteArray, theirs);
+    JournalFolder journal;
+    journal.mkdir(u"11月"_s);
+    Entry entry(journal, start.isEmpty() ? QString() : InMonth, start);
+    entry.editor.retype(mine);
+    OtherProgram::replaceByRename(journal.path(InMonth), theirs);
+
+    switch (first) {
+    case Look::Watch:
+        QTRY_VERIFY_WITH_TIMEOUT(entry.document.hasChoice(), 5000);
+        QCOMPARE(entry.offeredFor, InMonth);
+        QCOMPARE(journal.read(InMonth), theirs);
+        break;
+    case Look::Close:
+        QVERIFY(!entry.document.save(EntryDocument::OnConflict::Ask));
+        QVERIFY(entry.document.hasChoice());
+        QCOMPARE(journal.read(InMonth), theirs);
+        break;
+    case Look::End: {
+        QVERIFY(entry.document.save(EntryDocument::OnConflict::KeepBoth));
+        QCOMPARE(journal.read(InMonth), EntryText::toFile(mine).value());
+        const QStringList side = sideCopies(journal, u"11月"_s);
+        QCOMPARE(side.size(), 1);
+        QCOMPARE(journal.read(u"11月/"_s + side[0]), theirs);
+        QCOMPARE(journal.errors.size(), 1);
+        break;
+    }
+    default:
+        QFAIL("a look the test does not know");
+    }
+    QCOMPARE(entry.editor.text(), mine);
+    QCOMPARE(entry.editor.reloads, 0);
+    if (first != Look::End) {
+        QVERIFY(entry.document.isUnsaved());
+        QVERIFY(sideCopies(journal, u"11月"_s).isEmpty());
+        QVERIFY(journal.errors.isEmpty());
+    }
+}
+
+// The editor's changes are all in the new version already (the same line
+// typed on another machine): it is taken as an untouched text takes it.
+void TestEntryDocument::changesAlreadyInTheNewVersion()
+{
+    JournalFolder journal;
+    Entry entry(journal, Day, fileOf(Five));
+    const QString mine = u"朝は快晴\n昼は曇り\n夕方から雨\n夜は本を読んだ\n寝る"_s;
+    const QString theirs = u"朝は快晴\n昼は曇り\n夕方から雨\n夜は本を読んだ\n寝る\nおやすみ"_s;
+    entry.editor.retype(mine);
+    OtherProgram::replaceByRename(journal.path(Day), fileOf(theirs));
+    entry.document.checkDisk();
+    QCOMPARE(entry.editor.text(), theirs);
+    QCOMPARE(entry.editor.beforeReloads, QStringList{mine});
+    QVERIFY(!entry.editor.modified());
+    QVERIFY(!entry.document.hasChoice());
+    QVERIFY(entry.notice.contains(u"読み込み直しました"_s));
+    QCOMPARE(journal.read(Day), fileOf(theirs));
+    QVERIFY(journal.errors.isEmpty());
+}
+
+void TestEntryDocument::mergeStartsFromTheLastVersionKnown_data()
+{
+    QTest::addColumn<Answer>("before"); // what made the version known last
+    QTest::newRow("the window's own save") << Answer::TakeDisk;
+    QTest::newRow("the window's text kept over another version") << Answer::KeepOwn;
+}
+
+// What the editor's changes are merged against moves with the file: to
+// what a save wrote, and to the other version the person kept theirs over.
+void TestEntryDocument::mergeStartsFromTheLastVersionKnown()
+{
+    QFETCH(Answer, before);
+    JournalFolder journal;
+    Entry entry(journal, Day, "a\r\nb\r\nc\r\nd\r\ne"_ba);
+    entry.editor.retype(u"A\nb\nc\nd\ne"_s);
+    QString merged;
+    switch (before) {
+    case Answer::TakeDisk:
+        // Saved: the other program then puts the first line back as it
+        // was, which is a change of its own against the saved version.
+        QVERIFY(entry.document.save(EntryDocument::OnConflict::Ask));
+        entry.editor.retype(u"A\nb\nc\nd\nE"_s);
+        OtherProgram::replaceByRename(journal.path(Day), "a\r\nb\r\nc\r\nd\r\ne"_ba);
+        merged = u"a\nb\nc\nd\nE"_s;
+        break;
+    case Answer::KeepOwn:
+        // A change next to the editor's: kept over. A later change far
+        // from both merges against the version kept over.
+        OtherProgram::replaceByRename(journal.path(Day), "a\r\nB\r\nc\r\nd\r\ne"_ba);
+        entry.document.checkDisk();
+        QVERIFY(entry.document.hasChoice());
+        entry.document.keepOwnVersion();
+        OtherProgram::replaceByRename(journal.path(Day), "a\r\nB\r\nc\r\nd\r\nE"_ba);
+        merged = u"A\nb\nc\nd\nE"_s;
+        break;
+    default:
+        QFAIL("an answer the test does not know");
+    }
+    entry.document.checkDisk();
+    QVERIFY(!entry.document.hasChoice());
+    QCOMPARE(entry.editor.text(), merged);
+    QVERIFY(entry.document.isUnsaved());
+    QVERIFY(entry.document.save(EntryDocument::OnConflict::Ask));
+    QCOMPARE(journal.read(Day), EntryText::toFile(merged).value());
 }
 
 void TestEntryDocument::deletedOutsideKeepsTheText_data()
