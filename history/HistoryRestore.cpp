@@ -21,7 +21,9 @@ enum class Place { Missing, Folder, Link, Other };
 
 Place placeAt(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.constData(), &info) != 0)
         return errno == ENOENT ? Place::Missing : Place::Other;
     if (S_ISLNK(info.st_mode))
@@ -31,7 +33,9 @@ Place placeAt(const QByteArray &path)
 
 bool nothingAt(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(path.constData(), &info) != 0 && errno == ENOENT;
 }
 
@@ -104,7 +108,8 @@ Outcome restore(const QString &journal, const HistoryVersion &version, const QBy
     // Looked at again just before the new file takes the name: a sync tool
     // may bring the entry back meanwhile, and its file stays.
     QString error;
-    switch (AtomicFile::writeIf(*file, bytes, [&target] { return nothingAt(target); }, &error)) {
+    switch (AtomicFile::writeIf(
+        *file, bytes, [&target] { return nothingAt(target); }, &error)) {
     case AtomicFile::Outcome::Written:
         return Outcome::Restored;
     case AtomicFile::Outcome::Declined:

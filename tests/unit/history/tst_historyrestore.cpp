@@ -128,8 +128,10 @@ void TestHistoryRestore::restore_data()
                                        << Outcome::OutsideJournal;
     QTest::newRow("the month folder is a link out of the journal")
         << InMonth << Before::MonthLinkOut << Outcome::OutsideJournal;
-    QTest::newRow("a name in code page 932 bytes")
-        << "2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa.TXT"_ba << Before::Nothing << Outcome::NameNotWritable;
+    QTest::newRow("a name in code page 932 bytes") << "2000\x94\x4e"
+                                                      "11\x8c\x8e"
+                                                      "20\x93\xfa.TXT"_ba
+                                                   << Before::Nothing << Outcome::NameNotWritable;
 }
 
 void TestHistoryRestore::restore()
@@ -142,7 +144,9 @@ void TestHistoryRestore::restore()
     const QStringList was = everything(journal);
 
     HistoryVersion version;
-    version.title = "2000\x94\x4e" "11\x8c\x8e" "20\x93\xfa"_ba;
+    version.title = "2000\x94\x4e"
+                    "11\x8c\x8e"
+                    "20\x93\xfa"_ba;
     version.path = path;
     version.who = HistoryVersion::Who::Deleted;
     QCOMPARE(HistoryRestore::restore(journal.root(), version, Text), outcome);
