@@ -33,6 +33,9 @@ namespace {
 
 using Who = HistoryVersion::Who;
 
+// What the journal's history holds before the windows open.
+enum class Store { None, OtherEntries, Damaged };
+
 const QString DayName = u"2000年11月20日"_s;
 const QByteArray DayPath = u"2000年11月20日.TXT"_s.toUtf8();
 const QDateTime Start = QDateTime(QDate(2000, 11, 20), QTime(1, 0), Qt::UTC);
@@ -180,28 +183,63 @@ void TestHistory::menuOpensTheEntryInFront()
 
 void TestHistory::noVersionsYet_data()
 {
-    QTest::addColumn<bool>("otherEntries");
-    QTest::newRow("no history at all") << false;
-    QTest::newRow("a history of other entries only") << true;
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no history at all") << Store::None << u"この日記の版はまだ記録されていません。"_s;
+    QTest::newRow("a history of other entries only")
+        << Store::OtherEntries << u"この日記の版はまだ記録されていません。"_s;
+    QTest::newRow("a damaged history") << Store::Damaged << u"履歴 "_s;
 }
 
+// Nothing to show is said in the windows; a history that cannot be read is
+// said there too, without a box and without touching the entry.
 void TestHistory::noVersionsYet()
 {
-    QFETCH(bool, otherEntries);
+    QFETCH(Store, store);
+    QFETCH(QString, said);
     JournalFolder journal;
     journal.write(DayName + u".TXT"_s, "morning\r\n"_ba);
-    if (otherEntries)
+    switch (store) {
+    case Store::None:
+        break;
+    case Store::OtherEntries:
         record(journal, {{u"2000年11月21日"_s, "2000年11月21日.TXT", "twenty-one", Who::Saved}});
+        break;
+    case Store::Damaged: {
+        record(journal, {{u"2000年11月21日"_s, "2000年11月21日.TXT", "twenty-one", Who::Saved}});
+        const QString file = HistoryStore::pathFor(journal.root());
+        QFile::remove(file + u"-wal"_s);
+        QFile::remove(file + u"-shm"_s);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("journal text, not a database\n").repeated(200));
+        break;
+    }
+    }
     TMainForm form(journal.root());
     form.OpenDateEntry(QDate(2000, 11, 20));
     TMemoForm *entry = entryWindows(form).last();
     entry->showHistory();
     HistoryDialog *dialog = historyOf(entry);
     QVERIFY(dialog);
-    QCOMPARE(dialog->SummaryLabel->text(), u"この日記の版はまだ記録されていません。"_s);
+    form.DeletedEntriesViewMenuItem->trigger();
+    auto *deleted = form.findChild<DeletedEntriesWindow *>();
+    QVERIFY(deleted);
+    if (store == Store::Damaged) {
+        // The store's own words, naming its file.
+        QVERIFY2(dialog->SummaryLabel->text().startsWith(said), qPrintable(dialog->SummaryLabel->text()));
+        QVERIFY(dialog->SummaryLabel->text().contains(u"history.sqlite"_s));
+        QCOMPARE(deleted->SummaryLabel->text(), dialog->SummaryLabel->text());
+    } else {
+        QCOMPARE(dialog->SummaryLabel->text(), said);
+        QCOMPARE(deleted->SummaryLabel->text(), u"削除された日記は記録されていません。"_s);
+    }
     QCOMPARE(dialog->VersionList->topLevelItemCount(), 0);
     QVERIFY(!dialog->TakeButton->isEnabled());
     QVERIFY(dialog->VersionText->toPlainText().isEmpty());
+    QCOMPARE(deleted->EntryTree->topLevelItemCount(), 0);
+    QVERIFY(!deleted->RestoreButton->isEnabled());
+    QCOMPARE(entry->Memo->text(), u"morning\n"_s);
     QVERIFY(journal.errors.isEmpty());
 }
 
