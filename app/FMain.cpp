@@ -4,6 +4,7 @@
 #include "about/GuideWindow.h"
 #include "app/DatePicker.h"
 #include "app/DateTreeView.h"
+#include "app/DeletedEntriesWindow.h"
 #include "app/EntryWindows.h"
 #include "app/HintDispatcher.h"
 #include "app/KeptVersionsWindow.h"
@@ -23,12 +24,14 @@
 #include "app/search/SearchController.h"
 #include "app/search/SearchPane.h"
 #include "entries/FMemo.h"
+#include "entries/HistoryDialog.h"
 #include "entries/MemoEdit.h"
 #include "entries/TemplateWindow.h"
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
 #include "entries/core/ViewSettings.h"
 #include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
@@ -140,6 +143,13 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
     connect(m_history, &HistoryRecorder::failed, this,
             [this](const QString &message) { NoticeBar->say(message, MessageBar::Lasting::UntilClosed); });
     connect(m_search, &SearchController::started, m_history, &HistoryRecorder::start);
+    connect(m_history, &HistoryRecorder::recorded, this, &TMainForm::historyRecorded);
+    m_deletedRefresh.setSingleShot(true);
+    m_deletedRefresh.setInterval(300);
+    connect(&m_deletedRefresh, &QTimer::timeout, this, [this] {
+        if (m_deletedEntries && m_deletedEntries->isVisible())
+            m_deletedEntries->refresh();
+    });
     m_search->setSweepObserver(
         {[history = m_history](const QByteArray &title, const QByteArray &path, const QByteArray &bytes) {
              history->recordSeen(title, path, bytes);
@@ -327,6 +337,13 @@ void TMainForm::buildMenus()
     ViewMenuItem->addSeparator();
     KeptVersionsViewMenuItem =
         item(ViewMenuItem, QStringLiteral("KeptVersionsViewMenuItem"), QStringLiteral("残してある版の一覧(&K)..."));
+    // The key belongs to the entry window, where it works as Ctrl+S does;
+    // the menu only names it, as one key with two owners would do nothing.
+    HistoryViewMenuItem = item(
+        ViewMenuItem, QStringLiteral("HistoryViewMenuItem"),
+        QStringLiteral("この日記の履歴(&R)...\t%1").arg(TMemoForm::historyKey().toString(QKeySequence::NativeText)));
+    DeletedEntriesViewMenuItem =
+        item(ViewMenuItem, QStringLiteral("DeletedEntriesViewMenuItem"), QStringLiteral("削除された日記(&E)..."));
     ViewMenuItem->addSeparator();
     TemplatesViewMenuItem =
         item(ViewMenuItem, QStringLiteral("TemplatesViewMenuItem"), QStringLiteral("定型文の一覧(&T)..."));
@@ -357,6 +374,9 @@ void TMainForm::bindHandlers()
     ErrorBox::connect(BackUpFileMenuItem, &QAction::triggered, this, &TMainForm::BackUpFileMenuItemClick);
     ErrorBox::connect(CloseMenuItem, &QAction::triggered, this, &TMainForm::CloseMenuItemClick);
     ErrorBox::connect(KeptVersionsViewMenuItem, &QAction::triggered, this, &TMainForm::KeptVersionsViewMenuItemClick);
+    ErrorBox::connect(HistoryViewMenuItem, &QAction::triggered, this, &TMainForm::HistoryViewMenuItemClick);
+    ErrorBox::connect(DeletedEntriesViewMenuItem, &QAction::triggered, this,
+                      &TMainForm::DeletedEntriesViewMenuItemClick);
     // The handler flips the mark itself, so the flip the menu made is undone
     // first.
     connect(WordWrapViewMenuItem, &QAction::triggered, this,
@@ -709,6 +729,52 @@ void TMainForm::openKeptVersion(const KeptVersion &version)
     OpenEntry(version.title);
     if (TMemoForm *form = m_windows->find(version.title))
         form->showKeptVersions(version);
+}
+
+void TMainForm::HistoryViewMenuItemClick()
+{
+    TMemoForm *window = m_windows->current();
+    if (!window) {
+        NoticeBar->say(QStringLiteral("履歴を見る日記を開いてください。"), MessageBar::Lasting::AWhile);
+        return;
+    }
+    window->showHistory();
+}
+
+void TMainForm::DeletedEntriesViewMenuItemClick()
+{
+    if (!m_deletedEntries) {
+        m_deletedEntries = new DeletedEntriesWindow(m_journal, HistoryStore::pathFor(m_journal), this);
+        ErrorBox::connect(m_deletedEntries, &DeletedEntriesWindow::restored, this, &TMainForm::entryRestored);
+    } else {
+        m_deletedEntries->refresh();
+    }
+    m_deletedEntries->show();
+    m_deletedEntries->raise();
+    m_deletedEntries->activateWindow();
+}
+
+void TMainForm::historyRecorded(const QByteArray &title)
+{
+    if (TMemoForm *form = m_windows->find(title)) {
+        if (auto *history = form->findChild<HistoryDialog *>())
+            history->refresh();
+    }
+    // The first filling reports every entry: the list looks again once
+    // the reports pause.
+    if (m_deletedEntries && m_deletedEntries->isVisible() && !m_deletedRefresh.isActive())
+        m_deletedRefresh.start();
+}
+
+void TMainForm::entryRestored(const QByteArray &title, const QByteArray &path, const QByteArray &bytes)
+{
+    m_history->record(title, path, bytes, HistoryVersion::Who::Restored);
+    const std::optional<QDate> date = EntryTitle::toDate(title);
+    if (date && EntryTitle::forDate(*date) == title)
+        SelectDateNode(*date);
+    else if (TreeNode *node = NodeLookup::byTitle(*m_nodes, title))
+        revealNode(node);
+    m_search->takeSaved(QFile::decodeName(path), bytes);
 }
 
 void TMainForm::ApplicationShowHint(QString &HintStr, bool &, HintInfo &HintInfo)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ class MainWindowPlacement;
 class MessageBar;
 class HintDispatcher;
 class KeptVersionsWindow;
+class DeletedEntriesWindow;
 struct KeptVersion;
 class DateTreeView;
 class TreeImages;
@@ -81,6 +83,8 @@ public:
     void AboutMenuItemClick();
     void BackUpFileMenuItemClick();
     void KeptVersionsViewMenuItemClick();
+    void HistoryViewMenuItemClick();
+    void DeletedEntriesViewMenuItemClick();
     void ApplicationShowHint(QString &HintStr, bool &CanShow, HintInfo &HintInfo);
 
     const QString &journal() const { return m_journal; }
@@ -132,6 +136,8 @@ public:
     QAction *SearchViewMenuItem;
     QAction *OnThisDayViewMenuItem;
     QAction *KeptVersionsViewMenuItem;
+    QAction *HistoryViewMenuItem;
+    QAction *DeletedEntriesViewMenuItem;
     QAction *NextMatchViewMenuItem;
     QAction *PreviousMatchViewMenuItem;
     QAction *TemplatesViewMenuItem;
@@ -169,6 +175,13 @@ private:
     // A kept version chosen in the list: its entry opened as a click on
     // its day opens it, with the version shown beside the window.
     void openKeptVersion(const KeptVersion &version);
+    // A deleted entry's file was put back (path below the journal folder,
+    // in the file system's bytes): its day shown in the tree, its text
+    // searched at once.
+    void entryRestored(const QByteArray &title, const QByteArray &path, const QByteArray &bytes);
+    // The history kept a version of title: the windows that show the
+    // history look again.
+    void historyRecorded(const QByteArray &title);
     // Selects the next (or previous) match of the search's query in the
     // entry window in front, and says so when it went round or found none.
     void stepToMatch(MatchStep::Direction direction);
@@ -183,6 +196,8 @@ private:
     // that tell it what they read.
     HistoryRecorder *m_history = nullptr;
     KeptVersionsWindow *m_keptVersions = nullptr;
+    DeletedEntriesWindow *m_deletedEntries = nullptr;
+    QTimer m_deletedRefresh;
     StartHint *m_startHint = nullptr;
     WindowListMenu *m_windowList = nullptr;
     GuideWindow *m_guide = nullptr;

@@ -39,7 +39,7 @@ QString markOf(LineDiff::Line::Kind kind)
     return QStringLiteral("  ");
 }
 
-QLabel *sideLabel(const QString &text, const QColor &background, QWidget *parent)
+QLabel *labelOn(const QString &text, const QColor &background, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -65,38 +65,29 @@ QColor DifferenceView::addedColour(const QPalette &palette)
     return tinted(palette, QColor(30, 180, 60));
 }
 
-DifferenceView::DifferenceView(const QString &title, const QString &beforeName, const QString &afterName,
-                               const QList<LineDiff::Line> &lines, QWidget *parent)
-    : QDialog(parent)
-    , Text(new QPlainTextEdit(this))
+QLabel *DifferenceView::sideLabel(Side side, const QString &name, QWidget *parent)
 {
-    setObjectName(QStringLiteral("DifferenceView"));
-    setWindowTitle(QStringLiteral("違い: %1").arg(title));
-    auto *column = new QVBoxLayout(this);
+    const QPalette palette = parent ? parent->palette() : QPalette();
+    switch (side) {
+    case Side::Before:
+        return labelOn(QStringLiteral("- 削除された行: %1").arg(name), removedColour(palette), parent);
+    case Side::After:
+        break;
+    }
+    return labelOn(QStringLiteral("+ 追加された行: %1").arg(name), addedColour(palette), parent);
+}
 
-    const QPalette palette = Text->palette();
+bool DifferenceView::fill(QPlainTextEdit *text, const QList<LineDiff::Line> &lines)
+{
+    const QPalette palette = text->palette();
     const QColor removed = removedColour(palette);
     const QColor added = addedColour(palette);
-    BeforeLabel = sideLabel(QStringLiteral("- 削除された行: %1").arg(beforeName), removed, this);
-    BeforeLabel->setObjectName(QStringLiteral("BeforeLabel"));
-    AfterLabel = sideLabel(QStringLiteral("+ 追加された行: %1").arg(afterName), added, this);
-    AfterLabel->setObjectName(QStringLiteral("AfterLabel"));
-    column->addWidget(BeforeLabel);
-    column->addWidget(AfterLabel);
-
-    const bool same = std::all_of(lines.begin(), lines.end(),
-                                  [](const LineDiff::Line &line) { return line.kind == LineDiff::Line::Same; });
-    SameLabel = new QLabel(QStringLiteral("二つの文章の行に違いはありません。"), this);
-    SameLabel->setObjectName(QStringLiteral("SameLabel"));
-    SameLabel->setVisible(same);
-    column->addWidget(SameLabel);
-
-    Text->setObjectName(QStringLiteral("Text"));
-    Text->setReadOnly(true);
-    Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->clear();
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Marks and text line up in columns, as a difference is read.
-    Text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QTextCursor cursor(Text->document());
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QTextCursor cursor(text->document());
     cursor.beginEditBlock();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LineDiff::Line &line = lines[i];
@@ -112,7 +103,33 @@ DifferenceView::DifferenceView(const QString &title, const QString &beforeName, 
         cursor.insertText(markOf(line.kind) + line.text);
     }
     cursor.endEditBlock();
-    Text->moveCursor(QTextCursor::Start);
+    text->moveCursor(QTextCursor::Start);
+    return std::all_of(lines.begin(), lines.end(),
+                       [](const LineDiff::Line &line) { return line.kind == LineDiff::Line::Same; });
+}
+
+DifferenceView::DifferenceView(const QString &title, const QString &beforeName, const QString &afterName,
+                               const QList<LineDiff::Line> &lines, QWidget *parent)
+    : QDialog(parent)
+    , Text(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("DifferenceView"));
+    setWindowTitle(QStringLiteral("違い: %1").arg(title));
+    auto *column = new QVBoxLayout(this);
+
+    BeforeLabel = sideLabel(Side::Before, beforeName, this);
+    BeforeLabel->setObjectName(QStringLiteral("BeforeLabel"));
+    AfterLabel = sideLabel(Side::After, afterName, this);
+    AfterLabel->setObjectName(QStringLiteral("AfterLabel"));
+    column->addWidget(BeforeLabel);
+    column->addWidget(AfterLabel);
+
+    Text->setObjectName(QStringLiteral("Text"));
+    const bool same = fill(Text, lines);
+    SameLabel = new QLabel(QStringLiteral("二つの文章の行に違いはありません。"), this);
+    SameLabel->setObjectName(QStringLiteral("SameLabel"));
+    SameLabel->setVisible(same);
+    column->addWidget(SameLabel);
     column->addWidget(Text, 1);
 
     auto *close = new QDialogButtonBox(QDialogButtonBox::Close, this);

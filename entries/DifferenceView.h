@@ -29,6 +29,13 @@ public:
     // The backgrounds of removed and added lines in a palette.
     static QColor removedColour(const QPalette &palette);
     static QColor addedColour(const QPalette &palette);
+    // The header line that names one side, on that side's colour.
+    enum class Side { Before, After };
+    static QLabel *sideLabel(Side side, const QString &name, QWidget *parent);
+    // Puts the lines into a read-only text as this window shows them: each
+    // with its mark, removed and added ones on their colours. Returns
+    // whether the two texts hold the same lines.
+    static bool fill(QPlainTextEdit *text, const QList<LineDiff::Line> &lines);
 
     QLabel *BeforeLabel;
     QLabel *AfterLabel;

@@ -1,6 +1,7 @@
 #include "entries/FMemo.h"
 
 #include "entries/DifferenceView.h"
+#include "entries/HistoryDialog.h"
 #include "entries/KeptVersionsBar.h"
 #include "entries/KeptVersionsDialog.h"
 #include "entries/MemoEdit.h"
@@ -10,6 +11,7 @@
 #include "entries/core/EntryText.h"
 #include "entries/core/TemplateStore.h"
 #include "entries/core/ViewSettings.h"
+#include "history/HistoryStore.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
@@ -67,6 +69,12 @@ TMemoForm::TMemoForm(QMdiArea *owner, const QString &journal, const QByteArray &
     save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(save);
     ErrorBox::connect(save, &QAction::triggered, this, &TMemoForm::saveNow);
+    auto *history = new QAction(this);
+    history->setObjectName(QStringLiteral("HistoryAction"));
+    history->setShortcut(historyKey());
+    history->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(history);
+    ErrorBox::connect(history, &QAction::triggered, this, &TMemoForm::showHistory);
     // Bound to the document itself, so that what the editor says while the
     // window is taken down never reaches a document that has gone.
     connect(Memo->document(), &QTextDocument::contentsChanged, m_document, &EntryDocument::textChanged);
@@ -182,6 +190,25 @@ void TMemoForm::showKeptVersions(const std::optional<KeptVersion> &version)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (version)
         dialog->select(*version);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+QKeySequence TMemoForm::historyKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_H);
+}
+
+void TMemoForm::showHistory()
+{
+    auto *dialog = findChild<HistoryDialog *>();
+    if (dialog) {
+        dialog->refresh();
+    } else {
+        dialog = new HistoryDialog(m_document, HistoryStore::pathFor(m_document->journal()), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -4,6 +4,7 @@
 #include "entries/core/EntryEncoding.h"
 
 #include <QByteArray>
+#include <QKeySequence>
 #include <QMdiSubWindow>
 #include <QString>
 
@@ -114,6 +115,11 @@ public:
     void showKeptVersions(const std::optional<KeptVersion> &version = std::nullopt);
     // Looks again for the entry's other versions and shows how many.
     void refreshKeptVersions();
+    // The window of the entry's versions in the journal's history (Ctrl+H),
+    // brought forward and read again when it is open already.
+    void showHistory();
+    // The key that opens it, as menus show it.
+    static QKeySequence historyKey();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

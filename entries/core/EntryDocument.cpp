@@ -626,4 +626,17 @@ void EntryDocument::takeKeptVersion(const KeptVersion &version)
     Q_EMIT keptVersionsChanged();
 }
 
+void EntryDocument::takeHistoryVersion(const QString &text, const QString &described)
+{
+    if (m_readOnly)
+        return;
+    m_vanishedText.reset();
+    m_editor.reload(text);
+    m_editor.setModified(true);
+    m_keeper->changed();
+    tell(QStringLiteral("%1 を取り込みました。閉じるか Ctrl+S で保存します。元に戻す（Ctrl+Z）で前の文章に戻せます。")
+             .arg(described),
+         true);
+}
+
 } // namespace Quillory

@@ -54,6 +54,8 @@ public:
     EntryDocument(const QString &journal, const QByteArray &title, EntryEditor &editor, QObject *parent = nullptr);
 
     const QByteArray &title() const { return m_title; }
+    // The journal folder the entry belongs to.
+    const QString &journal() const { return m_journal; }
     void setTitle(const QByteArray &title);
 
     // Reads the entry's file into the editor and watches it from then on.
@@ -142,6 +144,10 @@ public:
     // is decided on by this: its copy is discarded (kept a week). AppError
     // when the version can no longer be read.
     void takeKeptVersion(const KeptVersion &version);
+    // Puts an earlier version of the entry from the history into the editor
+    // the same way; described names it in the notice ("2000/11/20 10:15:00
+    // の版"). Nothing happens to a read-only text.
+    void takeHistoryVersion(const QString &text, const QString &described);
 
 Q_SIGNALS:
     // The line above the text; empty hides it. fades: it goes at the next
