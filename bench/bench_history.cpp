@@ -104,10 +104,9 @@ void compareCompression(const std::vector<QByteArray> &entries)
         QElapsedTimer timer;
         timer.start();
         for (const QByteArray &e : entries) {
-            const size_t n = cdict ? ZSTD_compress_usingCDict(cctx, out.data(), out.size(), e.constData(),
-                                                              size_t(e.size()), cdict)
-                                   : ZSTD_compressCCtx(cctx, out.data(), out.size(), e.constData(), size_t(e.size()),
-                                                       level);
+            const size_t n =
+                cdict ? ZSTD_compress_usingCDict(cctx, out.data(), out.size(), e.constData(), size_t(e.size()), cdict)
+                      : ZSTD_compressCCtx(cctx, out.data(), out.size(), e.constData(), size_t(e.size()), level);
             if (ZSTD_isError(n))
                 qFatal("zstd: %s", ZSTD_getErrorName(n));
             packed.emplace_back(out.data(), qsizetype(n));
@@ -124,8 +123,7 @@ void compareCompression(const std::vector<QByteArray> &entries)
                 qFatal("zstd: an entry did not come back");
         }
         const double unpackMs = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%-34s %12lld %7.2f %12.0f %12.0f\n", what, bytes, double(raw) / double(bytes), packMs,
-                    unpackMs);
+        std::printf("%-34s %12lld %7.2f %12.0f %12.0f\n", what, bytes, double(raw) / double(bytes), packMs, unpackMs);
     };
     for (const int level : {3, 9, 19}) {
         const QByteArray what = "level " + QByteArray::number(level);
@@ -142,19 +140,18 @@ void compareCompression(const std::vector<QByteArray> &entries)
         QByteArray dict(qsizetype(dictSize), Qt::Uninitialized);
         QElapsedTimer timer;
         timer.start();
-        const size_t made = ZDICT_trainFromBuffer(dict.data(), dictSize, samples.constData(), sizes.data(),
-                                                  unsigned(sizes.size()));
+        const size_t made =
+            ZDICT_trainFromBuffer(dict.data(), dictSize, samples.constData(), sizes.data(), unsigned(sizes.size()));
         if (ZDICT_isError(made))
             qFatal("zdict: %s", ZDICT_getErrorName(made));
         dict.truncate(qsizetype(made));
         std::printf("dictionary of %zu KB trained on %zu entries (%.1f MB) in %.0f ms\n", made >> 10, sizes.size(),
                     double(samples.size()) / 1e6, double(timer.nsecsElapsed()) / 1e6);
         ZSTD_DDict *ddict = ZSTD_createDDict(dict.constData(), size_t(dict.size()));
-        for (const int level : {3, 19}) {
+        for (const int level : dictSize > (size_t(16) << 10) ? std::vector<int>{3, 9, 19} : std::vector<int>{3, 9}) {
             ZSTD_CDict *cdict = ZSTD_createCDict(dict.constData(), size_t(dict.size()), level);
-            const QByteArray what =
-                "level " + QByteArray::number(level) + ", dictionary " + QByteArray::number(qsizetype(made >> 10))
-                + " KB";
+            const QByteArray what = "level " + QByteArray::number(level) + ", dictionary "
+                                    + QByteArray::number(qsizetype(made >> 10)) + " KB";
             run(what.constData(), level, cdict, ddict);
             ZSTD_freeCDict(cdict);
         }
@@ -210,9 +207,8 @@ int main(int argc, char **argv)
         HistoryRecorder recorder(journal);
         QEventLoop loop;
         QObject::connect(&recorder, &HistoryRecorder::filled, &loop, &QEventLoop::quit);
-        QObject::connect(&recorder, &HistoryRecorder::failed, &loop, [&](const QString &message) {
-            qFatal("history failed: %s", qPrintable(message));
-        });
+        QObject::connect(&recorder, &HistoryRecorder::failed, &loop,
+                         [&](const QString &message) { qFatal("history failed: %s", qPrintable(message)); });
         const double cpu = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -237,11 +233,10 @@ int main(int argc, char **argv)
         };
         const auto save = [&] { recorder.record(title, path, next(), HistoryVersion::Who::Saved); };
         std::printf("%-62s %9s %9s\n", "a save's version (a growing entry, 200 saves)", "median ms", "worst ms");
-        printTimes("record() on the user-interface thread", Timing::measure(Saves, save, [&] {
-                       recorder.waitForWrites();
-                   }));
-        printTimes("writing thread, until waitForWrites returns",
-                   Timing::measure(Saves, [&] { recorder.waitForWrites(); }, save));
+        printTimes("record() on the user-interface thread",
+                   Timing::measure(Saves, save, [&] { recorder.waitForWrites(); }));
+        printTimes("writing thread, until waitForWrites returns", Timing::measure(
+                                                                      Saves, [&] { recorder.waitForWrites(); }, save));
         // Beside it, what bench_durable measures for every save already.
         const QByteArray folder = QFile::encodeName(QFileInfo(store).path());
         printTimes("the store's folder synced alone (cf. bench_durable)", Timing::measure(Saves, [&] {
@@ -279,8 +274,8 @@ int main(int argc, char **argv)
             s.begin();
             for (int k = 1; k <= SavesADay; ++k) {
                 const QDateTime when = start.addDays(d).addSecs(3600 * (8 + 2 * k));
-                versions += s.add(title, path, text.left(text.size() * k / SavesADay), HistoryVersion::Who::Saved,
-                                  when);
+                versions +=
+                    s.add(title, path, text.left(text.size() * k / SavesADay), HistoryVersion::Who::Saved, when);
             }
             for (const int rewriteDay : std::as_const(rewriteDays)) {
                 if (rewriteDay != d)
