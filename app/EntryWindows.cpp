@@ -11,18 +11,18 @@ namespace Quillory {
 EntryWindows::EntryWindows(QMdiArea *area, const QString &journal)
     : m_area(area)
     , m_journal(journal)
-    , m_saved(std::make_shared<SavedListener>())
+    , m_listener(std::make_shared<Listener>())
 {
 }
 
 EntryWindows::~EntryWindows()
 {
-    *m_saved = nullptr;
+    *m_listener = Listener();
 }
 
-void EntryWindows::setSavedListener(SavedListener listener)
+void EntryWindows::setListener(Listener listener)
 {
-    *m_saved = std::move(listener);
+    *m_listener = std::move(listener);
 }
 
 QList<TMemoForm *> EntryWindows::all() const
@@ -61,15 +61,29 @@ void EntryWindows::bringForward(TMemoForm *form) const
 
 TMemoForm *EntryWindows::open(const QByteArray &title, bool wordWrap) const
 {
-    TMemoForm *form = TMemoForm::create(m_area, m_journal, title);
-    QObject::connect(form->document(), &EntryDocument::saved, form,
-                     [saved = m_saved](const QString &path, const QByteArray &bytes) {
-                         if (*saved)
-                             (*saved)(path, bytes);
-                     });
+    TMemoForm *form = TMemoForm::create(m_area, m_journal, title, [this](TMemoForm *made) { listenTo(made); });
     form->setWordWrap(wordWrap);
     bringForward(form);
     return form;
+}
+
+void EntryWindows::listenTo(TMemoForm *form) const
+{
+    EntryDocument *document = form->document();
+    QObject::connect(document, &EntryDocument::saved, form,
+                     [listener = m_listener, document](const QString &path, const QByteArray &bytes) {
+                         if (listener->saved)
+                             listener->saved(document->title(), path, bytes);
+                     });
+    QObject::connect(document, &EntryDocument::diskVersionRead, form,
+                     [listener = m_listener, document](const QString &path, const QByteArray &bytes) {
+                         if (listener->read)
+                             listener->read(document->title(), path, bytes);
+                     });
+    QObject::connect(document, &EntryDocument::fileGone, form, [listener = m_listener, document](const QString &path) {
+        if (listener->gone)
+            listener->gone(document->title(), path);
+    });
 }
 
 void EntryWindows::setFontSize(qint32 size) const

@@ -20,18 +20,25 @@ class TMemoForm;
 class EntryWindows final
 {
 public:
-    // Hears a save of any window: the entry file at path (relative to the
-    // journal folder) now holds bytes.
-    using SavedListener = std::function<void(const QString &path, QByteArrayView bytes)>;
+    // Hears what any window's entry did with its file (path relative to the
+    // journal folder): a save (the file now holds bytes), a version read
+    // from it (the window's first, or another program's since), the file
+    // gone. Each may be empty.
+    struct Listener
+    {
+        std::function<void(const QByteArray &title, const QString &path, const QByteArray &bytes)> saved;
+        std::function<void(const QByteArray &title, const QString &path, const QByteArray &bytes)> read;
+        std::function<void(const QByteArray &title, const QString &path)> gone;
+    };
 
     EntryWindows(QMdiArea *area, const QString &journal);
     ~EntryWindows();
     EntryWindows(const EntryWindows &) = delete;
     EntryWindows &operator=(const EntryWindows &) = delete;
 
-    // Every window's saves from now on, those opened before included, go
-    // to listener, on the user-interface thread.
-    void setSavedListener(SavedListener listener);
+    // What every window does from now on, those opened before included,
+    // goes to listener, on the user-interface thread.
+    void setListener(Listener listener);
 
     // In the order they were created.
     QList<TMemoForm *> all() const;
@@ -53,11 +60,13 @@ public:
     void destroyAll() const;
 
 private:
+    void listenTo(TMemoForm *form) const;
+
     QMdiArea *m_area;
     QString m_journal;
     // Shared with the windows' connections, which may outlive this object
     // (a window taken down with the frame): they hear nothing once it goes.
-    std::shared_ptr<SavedListener> m_saved;
+    std::shared_ptr<Listener> m_listener;
 };
 
 } // namespace Quillory

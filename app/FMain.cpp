@@ -28,6 +28,7 @@
 #include "entries/core/EntryFiles.h"
 #include "entries/core/EntryTitle.h"
 #include "entries/core/ViewSettings.h"
+#include "history/HistoryRecorder.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
@@ -133,10 +134,29 @@ TMainForm::TMainForm(const QString &journal, QWidget *parent)
         m_journal,
         {SearchEdit, SearchResults, SearchViewMenuItem, OnThisDayViewMenuItem, DateTimePicker->calendarWidget()},
         [this](const QByteArray &title) { return NodeLookup::byTitle(*m_nodes, title) != nullptr; }, this);
+    // Every version of every entry that the program sees is kept: what the
+    // windows save and read, and what the search's sweeps read or miss.
+    m_history = new HistoryRecorder(m_journal, QString(), this);
+    connect(m_history, &HistoryRecorder::failed, this,
+            [this](const QString &message) { NoticeBar->say(message, MessageBar::Lasting::UntilClosed); });
+    connect(m_search, &SearchController::started, m_history, &HistoryRecorder::start);
+    m_search->setSweepObserver(
+        {[history = m_history](const QByteArray &title, const QByteArray &path, const QByteArray &bytes) {
+             history->recordSeen(title, path, bytes);
+         },
+         [history = m_history](const QByteArray &title) { history->recordGone(title, QByteArray()); }});
     // The program's own saves reach the search at once; entry files are
     // named relative to the journal folder, the search's.
-    m_windows->setSavedListener(
-        [this](const QString &path, QByteArrayView bytes) { m_search->takeSaved(path, bytes); });
+    m_windows->setListener({[this](const QByteArray &title, const QString &path, const QByteArray &bytes) {
+                                m_search->takeSaved(path, bytes);
+                                m_history->record(title, QFile::encodeName(path), bytes, HistoryVersion::Who::Saved);
+                            },
+                            [this](const QByteArray &title, const QString &path, const QByteArray &bytes) {
+                                m_history->recordSeen(title, QFile::encodeName(path), bytes);
+                            },
+                            [this](const QByteArray &title, const QString &path) {
+                                m_history->recordGone(title, QFile::encodeName(path));
+                            }});
     ErrorBox::connect(m_search, &SearchController::openRequested, this, &TMainForm::openSearchResult);
     // The past of the day looked at: the picker's, however it got there
     // (its calendar, a click in the tree, its own field).

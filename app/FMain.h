@@ -24,6 +24,7 @@ namespace Quillory {
 class DatePicker;
 class EntryWindows;
 class GuideWindow;
+class HistoryRecorder;
 class StartHint;
 class WindowListMenu;
 class MainWindowPlacement;
@@ -178,6 +179,9 @@ private:
     MainWindowPlacement *m_placement;
     HintDispatcher *m_hints = nullptr;
     SearchController *m_search = nullptr;
+    // Made after the search, so that it goes after the search's threads
+    // that tell it what they read.
+    HistoryRecorder *m_history = nullptr;
     KeptVersionsWindow *m_keptVersions = nullptr;
     StartHint *m_startHint = nullptr;
     WindowListMenu *m_windowList = nullptr;

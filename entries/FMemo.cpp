@@ -100,9 +100,12 @@ TMemoForm::~TMemoForm()
         MemoForm = nullptr;
 }
 
-TMemoForm *TMemoForm::create(QMdiArea *owner, const QString &journal, const QByteArray &title)
+TMemoForm *TMemoForm::create(QMdiArea *owner, const QString &journal, const QByteArray &title,
+                             const std::function<void(TMemoForm *)> &prepare)
 {
     auto *form = new TMemoForm(owner, journal, title);
+    if (prepare)
+        prepare(form);
     form->FormCreate();
     owner->addSubWindow(form);
     form->showMaximized();

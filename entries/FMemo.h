@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QMdiArea;
 
@@ -38,7 +40,10 @@ public:
 
     // Construction, then the create handler, then the window shown
     // maximised: the order in which an entry window comes into being.
-    static TMemoForm *create(QMdiArea *owner, const QString &journal, const QByteArray &title);
+    // prepare sees the document before it reads its file, so that what
+    // listens to it hears the first reading too.
+    static TMemoForm *create(QMdiArea *owner, const QString &journal, const QByteArray &title,
+                             const std::function<void(TMemoForm *)> &prepare = {});
 
     MemoEdit *Memo;
     // A line above the editor that says why the text cannot be changed or

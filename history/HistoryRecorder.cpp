@@ -129,9 +129,9 @@ void HistoryRecorder::loop()
                         did = store.add(item.title, item.path, item.bytes, item.who, item.time);
                         break;
                     case Item::Seen:
-                        did = store.add(item.title, item.path, item.bytes,
-                                        m_filled ? HistoryVersion::Who::Outside : HistoryVersion::Who::Found,
-                                        item.time);
+                        did =
+                            store.add(item.title, item.path, item.bytes,
+                                      m_filled ? HistoryVersion::Who::Outside : HistoryVersion::Who::Found, item.time);
                         break;
                     case Item::Gone:
                         did = store.markGone(item.title, item.path, item.time);

@@ -322,6 +322,15 @@ void AtomicFile::cancel()
     discard();
 }
 
+bool AtomicFile::move(const QString &from, const QString &to)
+{
+    if (!QFile::rename(from, to))
+        return false;
+    const QByteArray target = QFile::encodeName(QFileInfo(to).absoluteFilePath());
+    const QByteArray source = QFile::encodeName(QFileInfo(from).absoluteFilePath());
+    return syncFolderOf(target) == 0 && syncFolderOf(source) == 0;
+}
+
 bool AtomicFile::write(const QString &path, QByteArrayView bytes, QString *error, bool *replacedLink)
 {
     return writeIf(path, bytes, {}, error, replacedLink) == Outcome::Written;

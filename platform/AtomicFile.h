@@ -87,6 +87,12 @@ public:
     static Outcome writeIf(const QString &path, QByteArrayView bytes, const std::function<bool()> &stillWanted,
                            QString *error = nullptr, bool *replacedLink = nullptr);
 
+    // Moves a file to a new name that nothing holds yet (never over a
+    // file), and syncs both folders, the new one first, so that a power cut
+    // leaves the file under one of its names. False when it was not moved
+    // or the move is not known to be on disk.
+    static bool move(const QString &from, const QString &to);
+
     // A file whose owner may not write it is treated as read-only even for
     // root, as a read-only attribute is on the system the journal files come
     // from. Replacing it by rename would otherwise quietly ignore the mark.

@@ -20,7 +20,7 @@ constexpr qint64 BatchMs = 200;
 } // namespace
 
 JournalSweep::Outcome JournalSweep::run(CorpusStore &store, const QString &journal, const std::atomic<bool> &stop,
-                                        const Progress &progress)
+                                        const Progress &progress, const Observer &observer)
 {
     Outcome outcome;
     JournalListing listing = JournalListing::list(journal, stop);
@@ -51,8 +51,11 @@ JournalSweep::Outcome JournalSweep::run(CorpusStore &store, const QString &journ
     }
 
     std::vector<CorpusStore::Change> batch;
-    for (auto k = known.constBegin(); k != known.constEnd(); ++k)
+    for (auto k = known.constBegin(); k != known.constEnd(); ++k) {
         batch.push_back(CorpusStore::Change{k.key(), nullptr, std::optional<CorpusStore::Known>(*k)});
+        if (observer.gone)
+            observer.gone(k.key());
+    }
     outcome.removed = int(batch.size());
 
     // The newest entries first: they are the ones most often looked for.
@@ -77,6 +80,8 @@ JournalSweep::Outcome JournalSweep::run(CorpusStore &store, const QString &journ
         const QByteArray path = journalBytes + '/' + w.file.path;
         std::shared_ptr<const FoldedEntry> entry;
         if (const std::optional<EntryReader::Read> read = EntryReader::read(path)) {
+            if (observer.read)
+                observer.read(w.file.title, w.file.path, read->bytes);
             EntryRecord record;
             record.title = w.file.title;
             record.day = w.file.day;

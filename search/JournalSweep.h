@@ -28,7 +28,18 @@ struct Outcome
 // done of total files read so far.
 using Progress = std::function<void(int done, int total)>;
 
-Outcome run(CorpusStore &store, const QString &journal, const std::atomic<bool> &stop, const Progress &progress = {});
+// Hears, on the sweep's thread, what the sweep found: an entry file read
+// (title, path below the journal folder in the file system's bytes, its
+// bytes) and an entry whose file is gone. What keeps versions of entries
+// (the history) learns of other programs' changes this way.
+struct Observer
+{
+    std::function<void(const QByteArray &title, const QByteArray &path, const QByteArray &bytes)> read;
+    std::function<void(const QByteArray &title)> gone;
+};
+
+Outcome run(CorpusStore &store, const QString &journal, const std::atomic<bool> &stop, const Progress &progress = {},
+            const Observer &observer = {});
 
 } // namespace JournalSweep
 

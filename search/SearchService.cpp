@@ -159,6 +159,13 @@ void SearchService::watch(const QStringList &folders)
         m_watcher->addPaths(added);
 }
 
+void SearchService::setObserver(JournalSweep::Observer observer)
+{
+    std::lock_guard lock(m_mutex);
+    Q_ASSERT(!m_started);
+    m_observer = std::move(observer);
+}
+
 void SearchService::sweepLoop()
 {
     for (;;) {
@@ -186,7 +193,7 @@ void SearchService::sweepLoop()
             if (done > 0)
                 post([this] { Q_EMIT corpusChanged(); });
         };
-        const JournalSweep::Outcome outcome = JournalSweep::run(m_store, m_journal, m_stop, report);
+        const JournalSweep::Outcome outcome = JournalSweep::run(m_store, m_journal, m_stop, report, m_observer);
         if (outcome.stopped)
             return;
         const bool changed = outcome.read > 0 || outcome.removed > 0;

@@ -2,6 +2,7 @@
 
 #include "search/CorpusSnapshot.h"
 #include "search/CorpusStore.h"
+#include "search/JournalSweep.h"
 #include "search/SearchQuery.h"
 #include "search/SearchResults.h"
 
@@ -64,6 +65,10 @@ public:
     // The folders being watched, absolute.
     QStringList watchedFolders() const;
 
+    // Hears every sweep's findings from now on, on the sweep's thread.
+    // Set it before start().
+    void setObserver(JournalSweep::Observer observer);
+
 Q_SIGNALS:
     void resultsReady(std::shared_ptr<const SearchResults> results);
     // Files read of those that changed, while the start-up sweep reads.
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<SearchRunner> m_runner;
     QFileSystemWatcher *m_watcher;
     QTimer *m_settle;
+    JournalSweep::Observer m_observer;
     bool m_sweeping = false;
 
     std::mutex m_mutex;

@@ -71,6 +71,12 @@ void SearchController::start()
 {
     m_started = true;
     QTimer::singleShot(0, m_service, &SearchService::start);
+    Q_EMIT started();
+}
+
+void SearchController::setSweepObserver(JournalSweep::Observer observer)
+{
+    m_service->setObserver(std::move(observer));
 }
 
 bool SearchController::eventFilter(QObject *watched, QEvent *event)

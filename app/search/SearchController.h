@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/JournalSweep.h"
 #include "search/SearchQuery.h"
 #include "search/SearchResults.h"
 
@@ -63,6 +64,9 @@ public:
     void takeSaved(const QString &path, QByteArrayView bytes);
     // The tree changed: whether a result's day is in it may have too.
     void treeChanged();
+    // Hears what every sweep of the journal folder finds, on the sweep's
+    // thread. Set it before the window's first paint.
+    void setSweepObserver(JournalSweep::Observer observer);
     // The day the main window looks at (its date picker's): while the field
     // is empty the pane shows that day in earlier years. Until it is told,
     // the day is today's.
@@ -80,6 +84,9 @@ Q_SIGNALS:
     void dismissed();
     // The results list shows the answer to the query of this generation.
     void resultsShown(quint64 generation);
+    // The search began its work on the disk, after the window's first
+    // paint: what reads the journal in the background may begin too.
+    void started();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -127,6 +127,7 @@ void EntryDocument::open()
         return;
     }
     case EntryStore::Loaded::Text: {
+        Q_EMIT diskVersionRead(m_store.fileName(), bytes);
         const EntryText::Read read = EntryText::fromFile(bytes);
         if (read.text != m_editor.text())
             m_editor.setText(read.text);
@@ -296,9 +297,11 @@ bool EntryDocument::save(OnConflict onConflict)
             throw AppError(QStringLiteral("ほかのプログラムが %1 を変更し、そのファイルを読めないため、上書きしません")
                                .arg(disk.path));
         case EntryStore::Disk::Gone:
+            Q_EMIT fileGone(disk.path);
             m_store.adopt(disk);
             break;
         case EntryStore::Disk::Changed: {
+            Q_EMIT diskVersionRead(disk.path, disk.bytes);
             if (EntryText::fromFile(disk.bytes).text == m_editor.text() || untouchedSinceVanished()) {
                 // The file holds this very text already, or it came back
                 // before the watch saw it, to a text nobody typed in: the
@@ -398,6 +401,7 @@ void EntryDocument::checkDisk()
                        .arg(disk.path));
         return;
     case EntryStore::Disk::Gone:
+        Q_EMIT fileGone(disk.path);
         m_store.adopt(disk);
         closeChoice();
         if (!m_editor.modified()) {
@@ -412,6 +416,7 @@ void EntryDocument::checkDisk()
              false);
         return;
     case EntryStore::Disk::Changed:
+        Q_EMIT diskVersionRead(disk.path, disk.bytes);
         break;
     }
     const EntryText::Read read = EntryText::fromFile(disk.bytes);
@@ -462,6 +467,7 @@ void EntryDocument::takeDiskVersion()
         checkDisk();
         return;
     }
+    Q_EMIT diskVersionRead(disk.path, disk.bytes);
     const EntryText::Read read = EntryText::fromFile(disk.bytes);
     QString kept;
     if (m_editor.modified() && read.text != m_editor.text()) {
@@ -492,6 +498,7 @@ void EntryDocument::keepOwnVersion()
         checkDisk();
         return;
     }
+    Q_EMIT diskVersionRead(disk.path, disk.bytes);
     const QString side = EntryFiles::keepDiskVersion(disk.path, disk.bytes, QDateTime::currentDateTime());
     settle(disk);
     tell(QStringLiteral("ディスク上の版を %1 として残しました。この画面の文章は、閉じるときに %2 へ保存します。")

@@ -154,6 +154,12 @@ Q_SIGNALS:
     void saved(const QString &path, const QByteArray &bytes);
     // A version was kept or taken: what keptVersions() gives may differ.
     void keptVersionsChanged();
+    // The file at path was read and holds bytes: the version the window
+    // opened, or one another program wrote since. What keeps every version
+    // of entries (the history) takes it before anything can replace it.
+    void diskVersionRead(const QString &path, const QByteArray &bytes);
+    // The file at path is gone: another program deleted or moved it.
+    void fileGone(const QString &path);
     // Whether the text holds changes its file does not have (isUnsaved())
     // changed: typing, undo back to the saved text, a save, a reload, the
     // text made read-only. Said once per change, never for a reload's own

@@ -185,7 +185,7 @@ QString RecoveryStore::setAside(const QString &path, const QDateTime &now) const
         return QString();
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     const QString target = discardedFolder() + u'/' + QFileInfo(path).completeBaseName() + u'-' + stamp + Suffix;
-    return QFile::rename(path, target) ? target : QString();
+    return AtomicFile::move(path, target) ? target : QString();
 }
 
 void RecoveryStore::purgeDiscarded(const QDateTime &now) const

@@ -89,7 +89,8 @@ public:
     QStringList errors;
 
 private:
-    static constexpr const char *UserVariables[] = {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    static constexpr const char *UserVariables[] = {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
+                                                    "XDG_DATA_HOME"};
 
     QTemporaryDir m_dir;
     QString m_root;

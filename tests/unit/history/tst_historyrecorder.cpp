@@ -14,7 +14,9 @@ using Who = HistoryVersion::Who;
 
 QByteArray day(int d)
 {
-    return QByteArray("2000\x94\x4e" "11\x8c\x8e") + QByteArray::number(d) + "\x93\xfa"; // 2000年11月<d>日
+    return QByteArray("2000\x94\x4e"
+                      "11\x8c\x8e")
+           + QByteArray::number(d) + "\x93\xfa"; // 2000年11月<d>日
 }
 
 // The file is named in UTF-8, as the program names entry files.

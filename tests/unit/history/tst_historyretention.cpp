@@ -38,18 +38,15 @@ void TestHistoryRetention::keep_data()
     QTest::newRow("30 days to the minute stays, the same day's earlier one is that day's second")
         << QStringList{u"2026-12-17 11:00"_s, u"2026-11-17 12:00"_s, u"2026-11-17 11:59"_s} << u"yyn"_s;
     QTest::newRow("the newest of a day after 30 days")
-        << QStringList{u"2026-12-17 11:00"_s, u"2026-10-01 18:00"_s, u"2026-10-01 09:00"_s,
-                       u"2026-09-30 23:59"_s}
+        << QStringList{u"2026-12-17 11:00"_s, u"2026-10-01 18:00"_s, u"2026-10-01 09:00"_s, u"2026-09-30 23:59"_s}
         << u"yyny"_s;
     QTest::newRow("midnight parts two days")
         << QStringList{u"2026-12-17 11:00"_s, u"2026-06-02 00:00"_s, u"2026-06-01 23:59"_s} << u"yyy"_s;
     QTest::newRow("the newest of a month after a year")
-        << QStringList{u"2026-12-17 11:00"_s, u"2025-11-20 09:00"_s, u"2025-11-05 09:00"_s,
-                       u"2025-10-31 23:59"_s}
+        << QStringList{u"2026-12-17 11:00"_s, u"2025-11-20 09:00"_s, u"2025-11-05 09:00"_s, u"2025-10-31 23:59"_s}
         << u"yyny"_s;
     QTest::newRow("a month that spans the year's edge is kept once")
-        << QStringList{u"2026-12-17 11:00"_s, u"2025-12-18 13:00"_s, u"2025-12-17 10:00"_s,
-                       u"2025-12-01 10:00"_s}
+        << QStringList{u"2026-12-17 11:00"_s, u"2025-12-18 13:00"_s, u"2025-12-17 10:00"_s, u"2025-12-01 10:00"_s}
         << u"yynn"_s;
     QTest::newRow("year end: December and January are two months")
         << QStringList{u"2026-12-17 11:00"_s, u"2021-01-01 00:00"_s, u"2020-12-31 23:59"_s} << u"yyy"_s;

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void ownerKeptWhenRootWrites_data();
     void ownerKeptWhenRootWrites();
     void extendedAttributesKept();
+    void survivesAPowerCut_data();
     void survivesAPowerCut();
 };
 
@@ -376,14 +377,29 @@ void TestAtomicFile::extendedAttributesKept()
 // bytes synced, then the rename, then the folder that holds the rename
 // synced, all before the save says it is done. Read from the system calls
 // of a real save, under strace.
+void TestAtomicFile::survivesAPowerCut_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a file replaced") << false << QStringList{u"new bytes synced"_s, u"renamed"_s, u"folder synced"_s};
+    // Kept under one of its names: the new folder holds it before the old
+    // one lets it go.
+    QTest::newRow("a file moved to another folder")
+        << true << QStringList{u"renamed"_s, u"new folder synced"_s, u"folder synced"_s};
+}
+
 void TestAtomicFile::survivesAPowerCut()
 {
+    QFETCH(bool, move);
+    QFETCH(QStringList, expected);
     const QString strace = QStandardPaths::findExecutable(u"strace"_s);
     if (strace.isEmpty())
         QSKIP("strace is missing: ./test installs it");
     QTemporaryDir dir;
     const QString path = dir.filePath(u"entry.TXT"_s);
     put(path, "old");
+    QVERIFY(QDir(dir.path()).mkdir(u"aside"_s));
+    const QString target = dir.filePath(u"aside/entry.TXT"_s);
     const QString log = dir.filePath(u"calls"_s);
     QProcess save;
     // The leak checker of a sanitized build cannot run under a tracer; the
@@ -391,19 +407,27 @@ void TestAtomicFile::survivesAPowerCut()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
     save.setProcessEnvironment(environment);
-    save.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s, u"trace=open,openat,fsync,fdatasync,rename,renameat,renameat2"_s,
-                        u"-o"_s, log, QStringLiteral(QUILLORY_SAVE_ONCE), path, u"new"_s});
+    QStringList arguments{u"-f"_s,
+                          u"-qq"_s,
+                          u"-e"_s,
+                          u"trace=open,openat,fsync,fdatasync,rename,renameat,renameat2"_s,
+                          u"-o"_s,
+                          log,
+                          QStringLiteral(QUILLORY_SAVE_ONCE)};
+    arguments += move ? QStringList{u"--move"_s, path, target} : QStringList{path, u"new"_s};
+    save.start(strace, arguments);
     QVERIFY(save.waitForFinished(30000));
     if (save.exitCode() != 0 && !QFile::exists(log))
         QSKIP(qPrintable(u"strace cannot trace here: "_s + QString::fromLocal8Bit(save.readAllStandardError())));
     QCOMPARE(save.exitCode(), 0);
-    QCOMPARE(contents(path), "new"_ba);
+    QCOMPARE(contents(move ? target : path), move ? "old"_ba : "new"_ba);
 
     QFile calls(log);
     QVERIFY(calls.open(QIODevice::ReadOnly));
     // The steps as they happened: which descriptor is the temporary file
-    // and which the folder, and when each was synced.
+    // and which a folder, and when each was synced.
     const QString folder = QFileInfo(path).absolutePath();
+    const QString newFolder = QFileInfo(target).absolutePath();
     const QRegularExpression opened(uR"re(open(?:at)?\((?:AT_FDCWD, )?"([^"]*)".*\) = (\d+))re"_s);
     const QRegularExpression synced(uR"re(f(?:data)?sync\((\d+)\) += 0)re"_s);
     const QRegularExpression renamed(uR"re(rename(?:at2?)?\(.*"([^"]*)",.*"([^"]*)".*\) = 0)re"_s);
@@ -415,14 +439,16 @@ void TestAtomicFile::survivesAPowerCut()
         } else if (const QRegularExpressionMatch m = synced.match(line); m.hasMatch()) {
             const QString what = pathOf.value(m.captured(1));
             steps.append(what == folder                 ? u"folder synced"_s
+                         : what == newFolder            ? u"new folder synced"_s
                          : what.startsWith(path + u'.') ? u"new bytes synced"_s
                                                         : u"synced "_s + what);
         } else if (const QRegularExpressionMatch m = renamed.match(line); m.hasMatch()) {
-            steps.append(m.captured(2) == path && m.captured(1).startsWith(path + u'.') ? u"renamed"_s
-                                                                                        : u"renamed "_s + line);
+            const bool replaced = m.captured(2) == path && m.captured(1).startsWith(path + u'.');
+            const bool moved = m.captured(1) == path && m.captured(2) == target;
+            steps.append(replaced || moved ? u"renamed"_s : u"renamed "_s + line);
         }
     }
-    QCOMPARE(steps, (QStringList{u"new bytes synced"_s, u"renamed"_s, u"folder synced"_s}));
+    QCOMPARE(steps, expected);
 }
 
 QTEST_APPLESS_MAIN(TestAtomicFile)
