@@ -11,15 +11,24 @@
 #include <QHash>
 
 #include <sqlite3.h>
+#include <zdict.h>
 #include <zstd.h>
 
 namespace Quillory {
 
 namespace {
 
-// Entries are a few kilobytes of text: the strongest levels cost little at
-// that size and take a tenth off the store (bench_history compares).
-constexpr int CompressionLevel = 19;
+// Entries are a few kilobytes of text, too little for zstd to learn much
+// from one alone: a dictionary learned from the journal's own entries packs
+// them about three times tighter, and faster. Beyond level 9 the packing
+// costs several times more for a few per cent (bench_history compares).
+constexpr int CompressionLevel = 9;
+// The dictionary is learned once the store holds this many contents (the
+// first filling of any journal of a year reaches it at once), from at most
+// SampleContents of them, and those are packed again with it.
+constexpr qint64 LearnAfter = 300;
+constexpr int SampleContents = 2000;
+constexpr size_t DictionaryBytes = 64 * 1024;
 // A reader or a second writer (another run on the same journal) holds the
 // database briefly; waiting beats failing.
 constexpr int BusyMs = 5000;
@@ -28,10 +37,11 @@ constexpr int SchemaVersion = 1;
 
 const char *const Schema = R"(
 CREATE TABLE IF NOT EXISTS contents(
-    hash BLOB PRIMARY KEY,
+    id INTEGER PRIMARY KEY,
+    hash BLOB NOT NULL UNIQUE,
     size INTEGER NOT NULL,
     data BLOB NOT NULL
-) WITHOUT ROWID;
+);
 CREATE TABLE IF NOT EXISTS versions(
     id INTEGER PRIMARY KEY,
     title BLOB NOT NULL,
@@ -88,26 +98,6 @@ QByteArray hashOf(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-QByteArray compress(const QByteArray &bytes)
-{
-    QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), Qt::Uninitialized);
-    const size_t n =
-        ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), CompressionLevel);
-    if (ZSTD_isError(n))
-        return {};
-    out.truncate(qsizetype(n));
-    return out;
-}
-
-std::optional<QByteArray> decompress(const QByteArray &data, qint64 size)
-{
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    const size_t n = ZSTD_decompress(out.data(), size_t(out.size()), data.constData(), size_t(data.size()));
-    if (ZSTD_isError(n) || qint64(n) != size)
-        return std::nullopt;
-    return out;
-}
-
 HistoryVersion versionOf(const Statement &s)
 {
     HistoryVersion v;
@@ -126,9 +116,158 @@ constexpr const char *VersionColumns =
 
 } // namespace
 
+// Both halves of zstd's dictionary, made once from its bytes.
+struct HistoryStore::Dictionary
+{
+    explicit Dictionary(const QByteArray &bytes)
+        : id(ZSTD_getDictID_fromDict(bytes.constData(), size_t(bytes.size())))
+        , pack(ZSTD_createCDict(bytes.constData(), size_t(bytes.size()), CompressionLevel))
+        , unpack(ZSTD_createDDict(bytes.constData(), size_t(bytes.size())))
+    {
+    }
+    ~Dictionary()
+    {
+        ZSTD_freeCDict(pack);
+        ZSTD_freeDDict(unpack);
+    }
+    Dictionary(const Dictionary &) = delete;
+    Dictionary &operator=(const Dictionary &) = delete;
+
+    bool usable() const { return id != 0 && pack && unpack; }
+
+    const unsigned id;
+    ZSTD_CDict *const pack;
+    ZSTD_DDict *const unpack;
+};
+
+HistoryStore::HistoryStore() = default;
+
 HistoryStore::~HistoryStore()
 {
     sqlite3_close_v2(m_db);
+}
+
+QByteArray HistoryStore::compress(const QByteArray &bytes) const
+{
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), Qt::Uninitialized);
+    size_t n;
+    if (m_dictionary) {
+        ZSTD_CCtx *context = ZSTD_createCCtx();
+        n = ZSTD_compress_usingCDict(context, out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()),
+                                     m_dictionary->pack);
+        ZSTD_freeCCtx(context);
+    } else {
+        n = ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), CompressionLevel);
+    }
+    if (ZSTD_isError(n))
+        return {};
+    out.truncate(qsizetype(n));
+    return out;
+}
+
+std::optional<QByteArray> HistoryStore::decompress(const QByteArray &data, qint64 size) const
+{
+    // Contents packed before the dictionary was learned name none.
+    const unsigned wanted = ZSTD_getDictID_fromFrame(data.constData(), size_t(data.size()));
+    if (wanted != 0 && (!m_dictionary || m_dictionary->id != wanted))
+        loadDictionary();
+    if (wanted != 0 && (!m_dictionary || m_dictionary->id != wanted))
+        return std::nullopt;
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    ZSTD_DCtx *context = ZSTD_createDCtx();
+    const size_t n = wanted != 0 ? ZSTD_decompress_usingDDict(context, out.data(), size_t(out.size()), data.constData(),
+                                                              size_t(data.size()), m_dictionary->unpack)
+                                 : ZSTD_decompressDCtx(context, out.data(), size_t(out.size()), data.constData(),
+                                                       size_t(data.size()));
+    ZSTD_freeDCtx(context);
+    if (ZSTD_isError(n) || qint64(n) != size)
+        return std::nullopt;
+    return out;
+}
+
+void HistoryStore::loadDictionary() const
+{
+    const QByteArray bytes = meta("dictionary");
+    m_dictionary.reset();
+    if (bytes.isEmpty())
+        return;
+    auto dictionary = std::make_unique<Dictionary>(bytes);
+    if (dictionary->usable())
+        m_dictionary = std::move(dictionary);
+}
+
+void HistoryStore::learnDictionary()
+{
+    // Another run on the journal may have learned it meanwhile: there is
+    // one dictionary, or the contents packed with the other would be lost.
+    loadDictionary();
+    if (m_dictionary)
+        return;
+    {
+        Statement count(m_db, "SELECT count(*) FROM contents");
+        if (count.step() != SQLITE_ROW)
+            fail(QStringLiteral("読むことが"));
+        if (count.integer(0) < LearnAfter) {
+            m_learnIn = LearnAfter - count.integer(0);
+            return;
+        }
+    }
+    // Tried again after as many new contents, should this try fail.
+    m_learnIn = LearnAfter;
+    // The newest contents teach (the next try learns from other ones).
+    QList<qint64> ids;
+    QList<QByteArray> samples;
+    {
+        Statement s(m_db, "SELECT id, data, size FROM contents ORDER BY id DESC LIMIT ?1");
+        s.bind(1, qint64(SampleContents));
+        while (s.step() == SQLITE_ROW) {
+            if (const std::optional<QByteArray> bytes = decompress(s.blob(1), s.integer(2));
+                bytes && !bytes->isEmpty()) {
+                ids.append(s.integer(0));
+                samples.append(*bytes);
+            }
+        }
+    }
+    QByteArray joined;
+    std::vector<size_t> sizes;
+    for (const QByteArray &sample : std::as_const(samples)) {
+        joined += sample;
+        sizes.push_back(size_t(sample.size()));
+    }
+    QByteArray learned(qsizetype(DictionaryBytes), Qt::Uninitialized);
+    const size_t n = ZDICT_trainFromBuffer(learned.data(), size_t(learned.size()), joined.constData(), sizes.data(),
+                                           unsigned(sizes.size()));
+    // Too little or too uniform text to learn from: packed without.
+    if (ZDICT_isError(n))
+        return;
+    learned.truncate(qsizetype(n));
+    auto dictionary = std::make_unique<Dictionary>(learned);
+    if (!dictionary->usable())
+        return;
+    exec("SAVEPOINT learn");
+    try {
+        Statement keep(m_db, "INSERT INTO meta(key, value) VALUES('dictionary', ?1)");
+        keep.bind(1, learned);
+        if (keep.step() != SQLITE_DONE)
+            fail(QStringLiteral("更新"));
+        m_dictionary = std::move(dictionary);
+        Statement repack(m_db, "UPDATE contents SET data = ?1 WHERE id = ?2");
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const QByteArray packed = compress(samples[i]);
+            if (packed.isNull())
+                fail(QStringLiteral("圧縮"));
+            repack.bind(1, packed);
+            repack.bind(2, ids[i]);
+            if (repack.step() != SQLITE_DONE)
+                fail(QStringLiteral("更新"));
+            repack.reset();
+        }
+        exec("RELEASE learn");
+    } catch (...) {
+        m_dictionary.reset();
+        sqlite3_exec(m_db, "ROLLBACK TO learn; RELEASE learn", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 QString HistoryStore::pathFor(const QString &journal)
@@ -153,6 +292,8 @@ bool HistoryStore::open(const QString &file, Mode mode)
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_file = file;
+    m_dictionary.reset();
+    m_learnIn = -1;
     const QString folder = QFileInfo(file).path();
     if (mode == Mode::ReadWrite) {
         const PrivateFolder::Outcome made = PrivateFolder::ensure(folder, UserDirs::data());
@@ -180,7 +321,14 @@ bool HistoryStore::open(const QString &file, Mode mode)
         if (mode == Mode::ReadWrite) {
             // The log is synced at every commit: a version the program
             // counts as kept survives a power cut.
+            // Set before the first table, or it means nothing: what a
+            // pruning frees goes back to the disk, not only to the file.
+            exec("PRAGMA auto_vacuum=INCREMENTAL;");
             exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+            // The log is folded into the file every thousand pages; a
+            // large commit (the first filling, a pruning) must not leave it
+            // that large on the disk for good.
+            exec("PRAGMA journal_size_limit=4194304;");
             exec(Schema);
             exec(QByteArray("PRAGMA user_version=" + QByteArray::number(SchemaVersion)).constData());
         } else {
@@ -190,6 +338,7 @@ bool HistoryStore::open(const QString &file, Mode mode)
             if (!s.ok() || s.step() != SQLITE_ROW)
                 fail(QStringLiteral("読むことが"));
         }
+        loadDictionary();
     } catch (...) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -211,6 +360,9 @@ void HistoryStore::commit()
 void HistoryStore::rollback()
 {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // A dictionary learned in the transaction went with it.
+    loadDictionary();
+    m_learnIn = -1;
 }
 
 std::optional<HistoryVersion> HistoryStore::newest(const QByteArray &title) const
@@ -253,6 +405,8 @@ bool HistoryStore::add(const QByteArray &title, const QByteArray &path, const QB
         if (found != SQLITE_ROW && found != SQLITE_DONE)
             fail(QStringLiteral("読むことが"));
         if (found == SQLITE_DONE) {
+            if (!m_dictionary && m_learnIn <= 0)
+                learnDictionary();
             const QByteArray packed = compress(bytes);
             if (packed.isNull() && !bytes.isEmpty())
                 fail(QStringLiteral("圧縮"));
@@ -262,6 +416,7 @@ bool HistoryStore::add(const QByteArray &title, const QByteArray &path, const QB
             put.bind(3, packed);
             if (put.step() != SQLITE_DONE)
                 fail(QStringLiteral("更新"));
+            --m_learnIn;
         }
     }
     Statement row(m_db, "INSERT INTO versions(title, path, time, who, hash) VALUES(?1, ?2, ?3, ?4, ?5)");
@@ -402,6 +557,7 @@ int HistoryStore::prune(const QDateTime &now)
         rollback();
         throw;
     }
+    exec("PRAGMA incremental_vacuum;");
     return int(drop.size());
 }
 

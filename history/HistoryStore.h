@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -16,7 +17,8 @@ namespace Quillory {
 // The history of one journal: every version of every entry file the
 // program has seen, in an SQLite database of the person's own (never in
 // the journal folder). Each content is kept once, compressed with zstd,
-// under its hash; a version row says which entry, when and who. Commits
+// under its hash (with a dictionary the store learns from the journal's
+// own entries once it holds a few hundred); a version row says which entry, when and who. Commits
 // are SQLite's own durable ones (the write-ahead log synced), so a version
 // counts as kept only once the disk has it.
 //
@@ -29,7 +31,7 @@ class HistoryStore final
 public:
     enum class Mode { ReadOnly, ReadWrite };
 
-    HistoryStore() = default;
+    HistoryStore();
     ~HistoryStore();
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
@@ -90,12 +92,24 @@ public:
     Size size() const;
 
 private:
+    struct Dictionary;
+
     [[noreturn]] void fail(const QString &what) const;
+    QByteArray compress(const QByteArray &bytes) const;
+    std::optional<QByteArray> decompress(const QByteArray &data, qint64 size) const;
+    void loadDictionary() const;
+    void learnDictionary();
     void exec(const char *sql) const;
     QByteArray meta(const char *key) const;
 
     sqlite3 *m_db = nullptr;
     QString m_file;
+    // The dictionary in the meta table, when the store has one; a reader
+    // loads it again when the writer learns it after the reader opened.
+    mutable std::unique_ptr<Dictionary> m_dictionary;
+    // New contents before the store looks again whether it holds enough to
+    // learn the dictionary from; -1 before the first look.
+    qint64 m_learnIn = -1;
 };
 
 } // namespace Quillory

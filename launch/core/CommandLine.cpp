@@ -1,12 +1,15 @@
 #include "launch/core/CommandLine.h"
 
 #include "launch/core/UserConfig.h"
+#include "platform/Cp932.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <limits>
 
 namespace Quillory {
 
@@ -24,6 +27,7 @@ struct Parser
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}};
     QCommandLineOption defaultFolder{QStringLiteral("default-folder")};
+    QCommandLineOption history{QStringLiteral("history"), QString(), QStringLiteral("TITLE")};
 
     explicit Parser(Language language)
     {
@@ -49,9 +53,19 @@ struct Parser
                                 "section of %1, or else ~/Quillory (made on the first start). "
                                 "The desktop menu starts Quillory this way.")
                      .arg(config));
+        history.setDescription(
+            ja ? QStringLiteral("題名が TITLE の日記の履歴にある版を\n"
+                                "新しい順に一覧します（1 が最新）。\n"
+                                "TITLE の後に番号 N を書くと、その版の中身を\n"
+                                "そのまま標準出力に書きます。\n"
+                                "数字だけの名前のフォルダは ./12 のように書きます。")
+               : QStringLiteral("List the kept versions of the entry titled TITLE, newest first (1 is the newest); "
+                                "with a number N after TITLE, write version N's bytes to standard output as they "
+                                "are. A folder named with digits only is given as ./12."));
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(defaultFolder);
+        parser.addOption(history);
         // The argument keeps its Latin name in Japanese too: Qt lines the
         // descriptions up by characters, and wide ones would push them out.
         parser.addPositionalArgument(QStringLiteral("DIR"),
@@ -67,7 +81,20 @@ struct Parsed
     QString mistake;
     QString folder;
     bool defaultFolder = false;
+    QString historyTitle;
+    QByteArray historyTitleBytes;
+    int historyVersion = 0;
 };
+
+bool isNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
 
 Parsed parse(Parser &p, const QStringList &arguments, Language language)
 {
@@ -90,7 +117,42 @@ Parsed parse(Parser &p, const QStringList &arguments, Language language)
         parsed.request = CommandLine::Request::Version;
         return parsed;
     }
-    const QStringList folders = p.parser.positionalArguments();
+    QStringList folders = p.parser.positionalArguments();
+    if (p.parser.isSet(p.history)) {
+        parsed.request = CommandLine::Request::History;
+        const QStringList titles = p.parser.values(p.history);
+        if (titles.size() > 1) {
+            return mistake((ja ? QStringLiteral("--history の題名は 1 つしか指定できません: %1")
+                               : QStringLiteral("Only one title can be given to --history: %1"))
+                               .arg(titles.join(u' ')));
+        }
+        parsed.historyTitle = titles.first();
+        if (parsed.historyTitle.isEmpty())
+            return mistake(ja ? QStringLiteral("題名が空です") : QStringLiteral("The title is empty"));
+        const std::optional<QByteArray> bytes = Cp932::encode(parsed.historyTitle);
+        if (!bytes) {
+            return mistake((ja ? QStringLiteral("題名 %1 には日記の題名に使えない文字（%2）があります")
+                               : QStringLiteral("The title %1 holds characters no entry title can hold (%2)"))
+                               .arg(parsed.historyTitle, Cp932::unencodable(parsed.historyTitle)));
+        }
+        parsed.historyTitleBytes = *bytes;
+        // N, then the folder: a lone argument of digits only is the
+        // version's number, as the help says.
+        if (!folders.isEmpty() && (folders.size() > 1 || isNumber(folders.first()))) {
+            const QString number = folders.takeFirst();
+            bool ok = false;
+            const qlonglong n = number.toLongLong(&ok);
+            if (!isNumber(number) || (ok && n < 1)) {
+                return mistake((ja ? QStringLiteral("版の番号は 1 以上の数で指定します: %1")
+                                   : QStringLiteral("A version is numbered from 1: %1"))
+                                   .arg(number));
+            }
+            // Far beyond any history: out of range, as any number past the
+            // oldest version is.
+            parsed.historyVersion =
+                ok && n <= std::numeric_limits<int>::max() ? int(n) : std::numeric_limits<int>::max();
+        }
+    }
     if (folders.size() > 1) {
         return mistake((ja ? QStringLiteral("フォルダは 1 つしか指定できません: %1")
                            : QStringLiteral("Only one folder can be given: %1"))
@@ -121,6 +183,9 @@ CommandLine::CommandLine(QStringList arguments, Language language)
     m_request = parsed.request;
     m_folder = parsed.folder;
     m_defaultFolder = parsed.defaultFolder;
+    m_historyTitle = parsed.historyTitle;
+    m_historyTitleBytes = parsed.historyTitleBytes;
+    m_historyVersion = parsed.historyVersion;
 }
 
 QString CommandLine::answer() const
@@ -132,6 +197,7 @@ QString CommandLine::answer() const
         m_arguments.isEmpty() ? QStringLiteral("quillory") : QFileInfo(m_arguments.first()).fileName();
     switch (parsed.request) {
     case Request::Run:
+    case Request::History:
         return {};
     case Request::Help: {
         QString text = p.parser.helpText();

@@ -1,5 +1,6 @@
 #include "history/HistoryStore.h"
 #include "platform/AppError.h"
+#include "platform/Cp932.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/JournalFolder.h"
 #include "tests/support/SeededRandom.h"
@@ -25,6 +26,26 @@ QString storeIn(const JournalFolder &journal)
     return HistoryStore::pathFor(journal.root());
 }
 
+// A day's entry of diary prose as the journal keeps it: code page 932,
+// CR LF, words that recur from day to day.
+QByteArray diary(int day)
+{
+    static const QStringList words{u"今日は"_s,         u"朝から"_s,         u"雨が降って"_s, u"散歩に出かけた。"_s,
+                                   u"夕方、"_s,         u"友だちと"_s,       u"駅前で"_s,     u"コーヒーを飲んだ。"_s,
+                                   u"仕事は"_s,         u"思ったより早く"_s, u"終わった。"_s, u"明日は"_s,
+                                   u"晴れるらしい。"_s, u"本を"_s,           u"読んだ。"_s,   u"Meeting at 10:00, "_s,
+                                   u"夜は"_s,           u"早く寝る。"_s};
+    SeededRandom random{quint32(day)};
+    QString text = u"2026年12月%1日\r\n"_s.arg(day);
+    const int length = 200 + int(random.bounded(600));
+    while (text.size() < length) {
+        text += words[qsizetype(random.bounded(quint32(words.size())))];
+        if (random.bounded(8) == 0)
+            text += u"\r\n"_s;
+    }
+    return Cp932::encode(text).value();
+}
+
 } // namespace
 
 // The store: each content once, versions newest first, deleted entries,
@@ -34,6 +55,8 @@ class TestHistoryStore final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void learnsADictionaryFromTheEntries();
+    void dictionaryOfARolledBackCommitIsForgotten();
     void keepsEachContentOnce_data();
     void keepsEachContentOnce();
     void bytesComeBackUnchanged_data();
@@ -268,6 +291,52 @@ void TestHistoryStore::fullDiskKeepsWhatWasCommitted()
     // Room again: the next version goes in.
     QVERIFY(reader.add(title(1), "1.TXT", big, Who::Saved, Start.addSecs(120)));
     QCOMPARE(*reader.bytes(reader.newest(title(1))->id), big);
+}
+
+void TestHistoryStore::learnsADictionaryFromTheEntries()
+{
+    JournalFolder journal;
+    HistoryStore store;
+    QVERIFY(store.open(storeIn(journal), HistoryStore::Mode::ReadWrite));
+    QVERIFY(store.add(title(0), "0.TXT", diary(0), Who::Found, Start));
+    // Opened before there was a dictionary to load.
+    HistoryStore early;
+    QVERIFY(early.open(storeIn(journal), HistoryStore::Mode::ReadOnly));
+    for (int day = 1; day < 300; ++day)
+        QVERIFY(store.add(title(day), "x.TXT", diary(day), Who::Found, Start));
+    const qint64 plain = store.size().stored;
+    // The next new content finds enough to learn from, and the contents it
+    // learned from are packed again with it.
+    for (int day = 300; day < 320; ++day)
+        QVERIFY(store.add(title(day), "x.TXT", diary(day), Who::Found, Start));
+    QCOMPARE_LT(store.size().stored, plain);
+
+    HistoryStore late;
+    QVERIFY(late.open(storeIn(journal), HistoryStore::Mode::ReadOnly));
+    for (const HistoryStore *reader : {&store, &early, &late}) {
+        for (int day = 0; day < 320; ++day) {
+            const std::optional<HistoryVersion> v = reader->newest(title(day));
+            QVERIFY(v);
+            QCOMPARE(reader->bytes(v->id), diary(day));
+        }
+    }
+}
+
+void TestHistoryStore::dictionaryOfARolledBackCommitIsForgotten()
+{
+    JournalFolder journal;
+    HistoryStore store;
+    QVERIFY(store.open(storeIn(journal), HistoryStore::Mode::ReadWrite));
+    store.begin();
+    for (int day = 0; day < 320; ++day)
+        store.add(title(day), "x.TXT", diary(day), Who::Found, Start);
+    store.rollback();
+    // Packed with the dictionary that is gone, this would be lost.
+    QVERIFY(store.add(title(1), "x.TXT", diary(1), Who::Saved, Start));
+    HistoryStore reader;
+    QVERIFY(reader.open(storeIn(journal), HistoryStore::Mode::ReadOnly));
+    QCOMPARE(reader.bytes(reader.newest(title(1))->id), diary(1));
+    QCOMPARE(reader.size().contents, 1);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryStore)

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <limits>
 #include <optional>
 
 using namespace Quillory;
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void initTestCase();
     void requests_data();
     void requests();
+    void history_data();
+    void history();
     void answers_data();
     void answers();
 };
@@ -83,6 +86,91 @@ void TestCommandLine::requests()
     }
 }
 
+void TestCommandLine::history_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLine::Request>("request");
+    QTest::addColumn<QByteArray>("title"); // in code page 932
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("defaultFolder");
+
+    using R = CommandLine::Request;
+    const QString day = u"2000年11月20日"_s;
+    // 2000年11月20日 in code page 932.
+    const QByteArray dayBytes = QByteArray::fromHex("32303030944e31318c8e323093fa");
+    QTest::newRow("the list, in the working directory")
+        << QStringList{u"--history"_s, day} << R::History << dayBytes << 0 << QString() << false;
+    QTest::newRow("the list, with =") << QStringList{u"--history="_s + day} << R::History << dayBytes << 0 << QString()
+                                      << false;
+    QTest::newRow("the list of a folder")
+        << QStringList{u"--history"_s, day, u"日記"_s} << R::History << dayBytes << 0 << u"日記"_s << false;
+    QTest::newRow("the list, folder first")
+        << QStringList{u"日記"_s, u"--history"_s, day} << R::History << dayBytes << 0 << u"日記"_s << false;
+    QTest::newRow("the list of the default folder")
+        << QStringList{u"--history"_s, day, u"--default-folder"_s} << R::History << dayBytes << 0 << QString() << true;
+    QTest::newRow("a version") << QStringList{u"--history"_s, day, u"3"_s} << R::History << dayBytes << 3 << QString()
+                               << false;
+    QTest::newRow("a version of a folder")
+        << QStringList{u"--history"_s, day, u"12"_s, u"日記"_s} << R::History << dayBytes << 12 << u"日記"_s << false;
+    QTest::newRow("a folder named with digits, as the help says")
+        << QStringList{u"--history"_s, day, u"./12"_s} << R::History << dayBytes << 0 << u"./12"_s << false;
+    QTest::newRow("a version and a folder named with digits")
+        << QStringList{u"--history"_s, day, u"1"_s, u"12"_s} << R::History << dayBytes << 1 << u"12"_s << false;
+    QTest::newRow("a number past any history")
+        << QStringList{u"--history"_s, day, u"99999999999999999999"_s} << R::History << dayBytes
+        << std::numeric_limits<int>::max() << QString() << false;
+    QTest::newRow("a title of ASCII") << QStringList{u"--history"_s, u"memo"_s} << R::History << "memo"_ba << 0
+                                      << QString() << false;
+    QTest::newRow("a wave dash as an input method types it")
+        << QStringList{u"--history"_s, u"〜"_s} << R::History << QByteArray::fromHex("8160") << 0 << QString() << false;
+    QTest::newRow("help wins over the history")
+        << QStringList{u"--history"_s, day, u"-h"_s} << R::Help << QByteArray() << 0 << QString() << false;
+
+    QTest::newRow("no title") << QStringList{u"--history"_s} << R::Mistake << QByteArray() << 0 << QString() << false;
+    QTest::newRow("an empty title") << QStringList{u"--history"_s, QString()} << R::Mistake << QByteArray() << 0
+                                    << QString() << false;
+    QTest::newRow("a title code page 932 cannot hold")
+        << QStringList{u"--history"_s, u"日記😀"_s} << R::Mistake << QByteArray() << 0 << QString() << false;
+    QTest::newRow("two titles") << QStringList{u"--history"_s, day, u"--history"_s, u"memo"_s} << R::Mistake
+                                << QByteArray() << 0 << QString() << false;
+    QTest::newRow("version 0") << QStringList{u"--history"_s, day, u"0"_s} << R::Mistake << QByteArray() << 0
+                               << QString() << false;
+    QTest::newRow("a version that is no number")
+        << QStringList{u"--history"_s, day, u"x"_s, u"日記"_s} << R::Mistake << QByteArray() << 0 << QString() << false;
+    QTest::newRow("a negative version, taken for an option")
+        << QStringList{u"--history"_s, day, u"-1"_s} << R::Mistake << QByteArray() << 0 << QString() << false;
+    QTest::newRow("two folders after the version") << QStringList{u"--history"_s, day, u"1"_s, u"a"_s, u"b"_s}
+                                                   << R::Mistake << QByteArray() << 0 << QString() << false;
+    QTest::newRow("a folder and the default folder") << QStringList{u"--history"_s, day, u"a"_s, u"--default-folder"_s}
+                                                     << R::Mistake << QByteArray() << 0 << QString() << false;
+}
+
+void TestCommandLine::history()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Request, request);
+    QFETCH(QByteArray, title);
+    QFETCH(int, version);
+    QFETCH(QString, folder);
+    QFETCH(bool, defaultFolder);
+    for (const Language language : {Language::English, Language::Japanese}) {
+        const CommandLine line(QStringList{u"quillory"_s} + arguments, language);
+        QCOMPARE(line.request(), request);
+        if (request == CommandLine::Request::History) {
+            QCOMPARE(line.historyTitleBytes(), title);
+            QCOMPARE(line.historyVersion(), version);
+            QCOMPARE(line.folder(), folder);
+            QCOMPARE(line.defaultFolder(), defaultFolder);
+            QCOMPARE(line.answer(), QString());
+            QCOMPARE(line.exitCode(), 0);
+        } else {
+            QVERIFY(line.answer().endsWith(u'\n'));
+            QCOMPARE(line.exitCode(), request == CommandLine::Request::Mistake ? 2 : 0);
+        }
+    }
+}
+
 void TestCommandLine::answers_data()
 {
     QTest::addColumn<Language>("language");
@@ -99,6 +187,8 @@ void TestCommandLine::answers_data()
                        u"  -v, --version "_s,
                        u"  --default-folder "_s,
                        config,
+                       u"  --history <TITLE> "_s,
+                       u"version N's bytes to standard output"_s,
                        u"Arguments:"_s,
                        u"  DIR "_s};
     QTest::newRow("help, Japanese") << Language::Japanese << QStringList{u"./quillory"_s, u"-h"_s}
@@ -110,6 +200,9 @@ void TestCommandLine::answers_data()
                                                    u"  --default-folder "_s,
                                                    config + u" の [Journal] に"_s,
                                                    u"~/Quillory"_s,
+                                                   u"  --history <TITLE> "_s,
+                                                   u"新しい順に一覧します（1 が最新）。"_s,
+                                                   u"数字だけの名前のフォルダは ./12 のように書きます。"_s,
                                                    u"引数:"_s,
                                                    u"  DIR "_s,
                                                    u"日記フォルダ（省略すると今いるフォルダ）。"_s};
@@ -125,6 +218,12 @@ void TestCommandLine::answers_data()
                                                                u"使い方は「quillory --help」で表示できます。"_s};
     QTest::newRow("two folders, English") << Language::English << QStringList{u"quillory"_s, u"a"_s, u"b"_s}
                                           << QStringList{u"quillory: Only one folder can be given: a b"_s};
+    QTest::newRow("a title code page 932 cannot hold, English")
+        << Language::English << QStringList{u"quillory"_s, u"--history"_s, u"résumé"_s}
+        << QStringList{u"quillory: The title résumé holds characters no entry title can hold (é)"_s};
+    QTest::newRow("version 0, Japanese") << Language::Japanese
+                                         << QStringList{u"quillory"_s, u"--history"_s, u"日"_s, u"0"_s}
+                                         << QStringList{u"quillory: 版の番号は 1 以上の数で指定します: 0"_s};
     QTest::newRow("two folders, Japanese") << Language::Japanese << QStringList{u"quillory"_s, u"a"_s, u"b"_s}
                                            << QStringList{u"quillory: フォルダは 1 つしか指定できません: a b"_s};
 }
