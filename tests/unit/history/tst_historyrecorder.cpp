@@ -12,6 +12,9 @@ namespace {
 
 using Who = HistoryVersion::Who;
 
+// What keeps the writer from the store for a while.
+enum class Block { FolderIsAFile, AnotherWriter };
+
 QByteArray day(int d)
 {
     return QByteArray("2000\x94\x4e"
@@ -48,6 +51,7 @@ class TestHistoryRecorder final : public QObject
 
 private Q_SLOTS:
     void fillsOnceThenRecordsWhatItIsTold();
+    void failureIsSaidOnceAndNothingQueuedIsLost_data();
     void failureIsSaidOnceAndNothingQueuedIsLost();
 };
 
@@ -83,13 +87,31 @@ void TestHistoryRecorder::fillsOnceThenRecordsWhatItIsTold()
     QCOMPARE(historyOf(storeFile, day(22)), (QStringList{u"Outside while closed"_s}));
 }
 
+void TestHistoryRecorder::failureIsSaidOnceAndNothingQueuedIsLost_data()
+{
+    QTest::addColumn<Block>("block");
+    QTest::newRow("a file where the store's folder should be") << Block::FolderIsAFile;
+    // Another run on the journal (or a tool) holding the database longer
+    // than the writer waits.
+    QTest::newRow("another writer holds the store") << Block::AnotherWriter;
+}
+
 void TestHistoryRecorder::failureIsSaidOnceAndNothingQueuedIsLost()
 {
+    QFETCH(Block, block);
     JournalFolder journal;
-    // A file where the store's folder should be.
-    const QString blocker = journal.path(u"../history-folder"_s);
-    journal.write(u"../history-folder"_s, "in the way");
-    const QString storeFile = blocker + u"/history.sqlite"_s;
+    const QString folder = journal.path(u"../history-folder"_s);
+    const QString storeFile = folder + u"/history.sqlite"_s;
+    HistoryStore other;
+    switch (block) {
+    case Block::FolderIsAFile:
+        journal.write(u"../history-folder"_s, "in the way");
+        break;
+    case Block::AnotherWriter:
+        QVERIFY(other.open(storeFile, HistoryStore::Mode::ReadWrite));
+        other.begin();
+        break;
+    }
 
     HistoryRecorder recorder(journal.root(), storeFile);
     QSignalSpy failed(&recorder, &HistoryRecorder::failed);
@@ -103,8 +125,15 @@ void TestHistoryRecorder::failureIsSaidOnceAndNothingQueuedIsLost()
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed[0][0].toString().contains(u"日記の保存には影響ありません"_s), qPrintable(failed[0][0].toString()));
 
-    // Room again: the next version brings the waiting ones with it.
-    QVERIFY(QFile::remove(blocker));
+    // Free again: the next version brings the waiting ones with it.
+    switch (block) {
+    case Block::FolderIsAFile:
+        QVERIFY(QFile::remove(folder));
+        break;
+    case Block::AnotherWriter:
+        other.commit();
+        break;
+    }
     recorder.record(day(20), fileOf(20), "third", Who::Saved);
     recorder.waitForWrites();
     QCOMPARE(historyOf(storeFile, day(20)), (QStringList{u"Saved third"_s, u"Saved second"_s, u"Saved first"_s}));
