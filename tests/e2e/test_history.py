@@ -2,9 +2,10 @@
 keeps every version of an entry (there when the history began, saved with
 Ctrl+S twice, rewritten by another program, deleted; with its window open
 and with none), and the command line lists each with who made it and gives
-back its bytes exactly, while the program runs and after it has ended."""
+back its bytes exactly, while the program runs and after it has ended; and a few lost-version trials."""
 
 import os
+import random
 import shutil
 import sys
 import tempfile
@@ -138,6 +139,23 @@ class History(unittest.TestCase):
         self.end(program, main)
         self.assertFalse(os.path.exists(path), "the deleted entry came back")
         self.assert_history(data_home, expected, "after the program ended", YESTERDAY)
+
+
+    def test_no_version_lost_in_trials(self):
+        rng = random.Random(20001120)
+        written = {"outside": 0, "saved": 0}
+        for number in range(3):
+            trial = history_trial.Trial(PROGRAM, self.x, rng)
+            try:
+                figures = trial.run()
+            finally:
+                trial.remove()
+            with self.subTest(trial=number):
+                self.assertEqual(figures["lost"], 0, figures)
+            for side in written:
+                written[side] += figures[side]
+        # Trials that wrote nothing would prove nothing.
+        self.assertTrue(all(written.values()), written)
 
 
 if __name__ == "__main__":
