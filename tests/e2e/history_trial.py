@@ -187,7 +187,7 @@ class Trial(TrialFolder):
             current = "19"
             for _ in range(rng.randint(4, 10)):
                 step = rng.choice(["type", "type", "type and save", "type while rewritten", "rewrite", "rewrite",
-                                   "save", "switch", "decide"])
+                                   "save", "switch", "decide", "decide"])
                 if os.environ.get("QUILLORY_TRIAL_LOG"):
                     print(f"  step {step} (window {current})", flush=True)
                 if step == "switch":
@@ -209,8 +209,15 @@ class Trial(TrialFolder):
                 elif step == "save":
                     self.save(program, current)
                 elif step == "decide":
-                    # What the bar offers, once the watch has looked.
+                    # What the bar offers, once the watch has looked, in
+                    # whichever window shows it.
                     program.wait_idle()
+                    other = "20" if current == "19" else "19"
+                    if not outside_trial.bar_shown(program, title_of(current)) \
+                            and outside_trial.bar_shown(program, title_of(other)):
+                        current = other
+                        program.open_day(main, current)
+                        program.wait_typing_goes_to(title_of(current))
                     if outside_trial.bar_shown(program, title_of(current)):
                         frame = program.control("frame", title_of(current))
                         name = rng.choice([outside_trial.KEEP_OWN, outside_trial.TAKE_DISK])
