@@ -2,13 +2,13 @@
 
 #include "entries/core/EntryFiles.h"
 #include "search/EntryReader.h"
+#include "search/FolderWatch.h"
 #include "search/JournalListing.h"
 #include "search/JournalSweep.h"
 #include "search/SearchCacheFile.h"
 #include "search/SearchRunner.h"
 
 #include <QDir>
-#include <QFileSystemWatcher>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,13 +28,13 @@ SearchService::SearchService(const QString &journal, const QString &cacheFile, Q
     : QObject(parent)
     , m_journal(QDir::cleanPath(journal))
     , m_cacheFile(cacheFile.isEmpty() ? SearchCacheFile::pathFor(journal) : cacheFile)
-    , m_watcher(new QFileSystemWatcher(this))
+    , m_watcher(new FolderWatch(this))
     , m_settle(new QTimer(this))
 {
     m_settle->setSingleShot(true);
     m_settle->setInterval(SettleMs);
     connect(m_settle, &QTimer::timeout, this, &SearchService::recheck);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+    connect(m_watcher, &FolderWatch::changed, m_settle, qOverload<>(&QTimer::start));
 }
 
 SearchService::~SearchService()
@@ -134,7 +134,7 @@ void SearchService::takeSaved(const QString &path, QByteArrayView bytes)
 
 QStringList SearchService::watchedFolders() const
 {
-    return m_watcher->directories();
+    return m_watcher->folders();
 }
 
 void SearchService::watch(const QStringList &folders)
@@ -142,21 +142,7 @@ void SearchService::watch(const QStringList &folders)
     QStringList wanted;
     for (const QString &f : folders)
         wanted.append(f.isEmpty() ? m_journal : m_journal + u'/' + f);
-    const QStringList current = m_watcher->directories();
-    QStringList gone;
-    for (const QString &f : current) {
-        if (!wanted.contains(f))
-            gone.append(f);
-    }
-    if (!gone.isEmpty())
-        m_watcher->removePaths(gone);
-    QStringList added;
-    for (const QString &f : wanted) {
-        if (!current.contains(f))
-            added.append(f);
-    }
-    if (!added.isEmpty())
-        m_watcher->addPaths(added);
+    m_watcher->setFolders(wanted);
 }
 
 void SearchService::setObserver(JournalSweep::Observer observer)

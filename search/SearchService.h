@@ -17,11 +17,11 @@
 #include <mutex>
 #include <thread>
 
-class QFileSystemWatcher;
 class QTimer;
 
 namespace Quillory {
 
+class FolderWatch;
 class SearchRunner;
 
 // The search of one journal folder, for the window that shows it. Building
@@ -88,7 +88,7 @@ private:
     QString m_cacheFile;
     CorpusStore m_store;
     std::unique_ptr<SearchRunner> m_runner;
-    QFileSystemWatcher *m_watcher;
+    FolderWatch *m_watcher;
     QTimer *m_settle;
     JournalSweep::Observer m_observer;
     bool m_sweeping = false;

@@ -123,8 +123,9 @@ class History(unittest.TestCase):
 
 
     def test_entry_without_a_window(self):
-        """Another program's version and the deletion of an entry whose
-        window is not open: the search's watch sees both."""
+        """Other programs' versions and the deletion of an entry whose
+        window is not open, written by rename and in place: the search's
+        watch sees each."""
         program, main, data_home = self.started()
         path = os.path.join(self.journal, YESTERDAY + ".TXT")
         found = "十九日\r\n".encode("cp932")
@@ -132,9 +133,14 @@ class History(unittest.TestCase):
         theirs = "十九日、ほかの機械で書き足した\r\n".encode("cp932")
         outside_trial.replace_by_rename(path, theirs)
         self.wait_history(data_home, [OUTSIDE, FOUND], YESTERDAY)
+        # An editor that saves in place: no rename tells the folder, and
+        # the program does not become active meanwhile.
+        edited = "十九日、エディターで直した\r\n".encode("cp932")
+        outside_trial.write_in_place(path, edited)
+        self.wait_history(data_home, [OUTSIDE, OUTSIDE, FOUND], YESTERDAY)
         os.remove(path)
-        self.wait_history(data_home, [DELETED, OUTSIDE, FOUND], YESTERDAY)
-        expected = [(DELETED, theirs), (OUTSIDE, theirs), (FOUND, found)]
+        self.wait_history(data_home, [DELETED, OUTSIDE, OUTSIDE, FOUND], YESTERDAY)
+        expected = [(DELETED, edited), (OUTSIDE, edited), (OUTSIDE, theirs), (FOUND, found)]
         self.assert_history(data_home, expected, "while the program runs", YESTERDAY)
         self.end(program, main)
         self.assertFalse(os.path.exists(path), "the deleted entry came back")

@@ -151,7 +151,8 @@ void TestSearchService::changesWhileRunning_data()
     QTest::newRow("file replaced by rename") << Change::Renamed << false;
     QTest::newRow("file removed") << Change::Removed << false;
     QTest::newRow("new month folder") << Change::NewFolder << false;
-    QTest::newRow("written in place, then the window is active") << Change::WrittenInPlace << true;
+    QTest::newRow("file written in place") << Change::WrittenInPlace << false;
+    QTest::newRow("file written in place, then the window is active") << Change::WrittenInPlace << true;
 }
 
 void TestSearchService::changesWhileRunning()
