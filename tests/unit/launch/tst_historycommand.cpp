@@ -62,7 +62,7 @@ const QList<Step> &steps()
     static const QList<Step> list{
         {"\x8f\x89\x82\xdf\x82\xc4\r\n"_ba, Who::Found, at(0, 5)},
         // No line break at the end, a NUL and a byte no character starts with.
-        {QByteArray("\x8f\x89\x82\xdf\r\n\0\xff tail", 15), Who::Saved, at(1, 30)},
+        {"\x8f\x89\x82\xdf\r\n\0\xff tail"_ba, Who::Saved, at(1, 30)},
         {QByteArray(), Who::Outside, at(2, 0)},
         {QByteArray(5000, 'x'), Who::Saved, at(14, 59)},
         {QByteArray(), Who::Deleted, at(15, 0)},
@@ -111,7 +111,7 @@ void TestHistoryCommand::listsEveryVersion_data()
                                      u"1  2000-11-21 00:00:00  削除された            5000 バイト"_s,
                                      u"2  2000-11-20 23:59:00  この画面で保存        5000 バイト"_s,
                                      u"3  2000-11-20 11:00:00  ほかのプログラム         0 バイト"_s,
-                                     u"4  2000-11-20 10:30:00  この画面で保存          15 バイト"_s,
+                                     u"4  2000-11-20 10:30:00  この画面で保存          13 バイト"_s,
                                      u"5  2000-11-20 09:05:00  履歴を始めたときの版     8 バイト"_s,
                                  };
     QTest::newRow("English") << u"C.UTF-8"_s
@@ -119,7 +119,7 @@ void TestHistoryCommand::listsEveryVersion_data()
                                     u"1  2000-11-21 00:00:00  deleted                       5000 bytes"_s,
                                     u"2  2000-11-20 23:59:00  saved here                    5000 bytes"_s,
                                     u"3  2000-11-20 11:00:00  another program                  0 bytes"_s,
-                                    u"4  2000-11-20 10:30:00  saved here                      15 bytes"_s,
+                                    u"4  2000-11-20 10:30:00  saved here                      13 bytes"_s,
                                     u"5  2000-11-20 09:05:00  there when the history began     8 bytes"_s,
                                 };
 }
