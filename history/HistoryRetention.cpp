@@ -15,19 +15,16 @@ QList<bool> HistoryRetention::keep(const QList<QDateTime> &times, const QDateTim
     int lastMonth = -1;
     for (qsizetype i = 0; i < times.size(); ++i) {
         const QDateTime &t = times[i];
-        if (i == 0 || t >= allSince) {
-            kept[i] = true;
-        } else if (t >= dailySince) {
-            const QDate day = t.toLocalTime().date();
-            kept[i] = day != lastDay;
-        } else {
-            const QDate day = t.toLocalTime().date();
-            const int month = day.year() * 12 + day.month();
-            kept[i] = month != lastMonth;
-        }
         const QDate day = t.toLocalTime().date();
+        const int month = day.year() * 12 + day.month();
+        if (i == 0 || t >= allSince)
+            kept[i] = true;
+        else if (t >= dailySince)
+            kept[i] = day != lastDay;
+        else
+            kept[i] = month != lastMonth;
         lastDay = day;
-        lastMonth = day.year() * 12 + day.month();
+        lastMonth = month;
     }
     return kept;
 }

@@ -111,6 +111,18 @@ HistoryVersion versionOf(const Statement &s)
     return v;
 }
 
+// Every row the statement gives; nothing when it stopped on an error.
+std::optional<QList<HistoryVersion>> allVersions(Statement &s)
+{
+    QList<HistoryVersion> out;
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        out.append(versionOf(s));
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return out;
+}
+
 constexpr const char *VersionColumns =
     "SELECT v.id, v.title, v.path, v.time, v.who, v.hash, c.size FROM versions v JOIN contents c ON c.hash = v.hash ";
 
@@ -452,13 +464,10 @@ QList<HistoryVersion> HistoryStore::versions(const QByteArray &title) const
     if (!s.ok())
         fail(QStringLiteral("読むことが"));
     s.bind(1, title);
-    QList<HistoryVersion> out;
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW)
-        out.append(versionOf(s));
-    if (rc != SQLITE_DONE)
+    const std::optional<QList<HistoryVersion>> out = allVersions(s);
+    if (!out)
         fail(QStringLiteral("読むことが"));
-    return out;
+    return *out;
 }
 
 std::optional<QByteArray> HistoryStore::bytes(qint64 id) const
@@ -488,13 +497,10 @@ QList<HistoryVersion> HistoryStore::deletedEntries() const
     if (!s.ok())
         fail(QStringLiteral("読むことが"));
     s.bind(1, qint64(HistoryVersion::Who::Deleted));
-    QList<HistoryVersion> out;
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW)
-        out.append(versionOf(s));
-    if (rc != SQLITE_DONE)
+    const std::optional<QList<HistoryVersion>> out = allVersions(s);
+    if (!out)
         fail(QStringLiteral("読むことが"));
-    return out;
+    return *out;
 }
 
 QList<QByteArray> HistoryStore::titles() const
